@@ -1,0 +1,20 @@
+// The pixel loops behind fills and blits, on 16-bit pixels. Callers clip first.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Backend.h"
+
+namespace blit {
+
+void Fill(std::uint16_t* dst, int dstPitch, int width, int height, std::uint16_t value);
+void Copy(std::uint16_t* dst, int dstPitch, const std::uint16_t* src, int srcPitch, int width,
+          int height);
+// Copies every source pixel that is not `key`.
+void CopyKeyed(std::uint16_t* dst, int dstPitch, const std::uint16_t* src, int srcPitch,
+               int width, int height, std::uint16_t key);
+
+// An RGB colour value (red in the low byte) packed into a 16-bit format.
+std::uint16_t Pack(std::uint32_t rgb, const platform::PixelFormat& format);
+
+}  // namespace blit

@@ -1,0 +1,42 @@
+// Decoder for the Windows BMP family. The strip bitmap is the program's only outside
+// input, so the decoder is strict: every size is bounded before anything is allocated,
+// and every fault is reported rather than guessed around.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace bmp {
+
+// Decoded picture: 0x00RRGGBB, rows top-down, width * height entries.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// What is wrong with the file, in words fit for a user ("truncated pixel data", ...).
+class DecodeError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Bounds checked before any pixel memory is allocated.
+inline constexpr int kMaxDimension = 16384;
+inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
+
+// Decodes a whole file held in memory. Throws DecodeError.
+Image Decode(std::span<const std::uint8_t> file);
+
+// Scales `image` to width x height by nearest-neighbour sampling and packs it into the
+// 16-bit `format` (top bits of each channel). Rows top-down, pitch = width. Throws
+// DecodeError for an empty image, a bad target size or a mask that is zero, not
+// contiguous, overlapping another or outside 16 bits.
+std::vector<std::uint16_t> Convert(const Image& image, int width, int height,
+                                   platform::PixelFormat format);
+
+}  // namespace bmp

@@ -1,0 +1,49 @@
+#include "app/Form1.h"
+
+using namespace dx7;
+
+void Form1::InitSurfaces() {
+    overlaySurface = nullptr;
+    stripSurface = nullptr;
+
+    stripDesc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    stripDesc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+    stripDesc.lWidth = 300;
+    stripDesc.lHeight = 600;
+    stripSurface = directDraw.CreateSurfaceFromFile(vb::App.Path() + "/texture.bmp", stripDesc);
+
+    overlayDesc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    overlayDesc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+    overlayDesc.lWidth = 300;
+    overlayDesc.lHeight = 30;
+    overlaySurface = directDraw.CreateSurface(overlayDesc);
+
+    RECT whole;
+    whole.Right = 300;
+    whole.Bottom = 30;
+    overlaySurface.BltColorFill(whole, 0);
+
+    auto font = std::make_unique<stdole::StdFont>();
+    font->Name = "Verdana";
+    font->Size = 22;
+
+    overlaySurface.SetForeColor(vb::RGB(255, 255, 255));
+    overlaySurface.SetFont(*font);
+    overlaySurface.DrawText(5, 0, siteAddress, false);
+
+    DDPIXELFORMAT format;
+    overlaySurface.GetPixelFormat(format);
+    // The sum of the masks is white only if they are separate RGB channels; anything
+    // else would key out the wrong pixels, so it is refused.
+    const std::int32_t r = format.lRBitMask, g = format.lGBitMask, b = format.lBBitMask;
+    if (!(format.lFlags & DDPF_RGB) || r == 0 || g == 0 || b == 0 || (r & g) || (r & b) || (g & b))
+        throw vb::Error(DDERR_INVALIDPIXELFORMAT, "the overlay's pixel format is not RGB");
+    const std::int32_t key = vb::CheckedAdd(vb::CheckedAdd(r, g), b);
+
+    DDCOLORKEY colourKey;
+    colourKey.low = key;
+    colourKey.high = key;
+    overlaySurface.SetColorKey(DDCKEY_SRCBLT, colourKey);
+
+    font.reset();
+}

@@ -1,0 +1,67 @@
+#include <cstring>
+
+#include "app/Form1.h"
+
+using namespace dx7;
+
+namespace {
+
+constexpr std::int32_t kBannerX = 170;
+constexpr std::int32_t kBannerY = 225;
+
+// Builds prefix + middle + suffix in `out` without touching the heap: the rate line
+// is drawn every pass.
+std::string_view Join(char (&out)[128], std::string_view prefix, std::string_view middle,
+                      std::string_view suffix) {
+    std::size_t n = 0;
+    for (std::string_view part : {prefix, middle, suffix}) {
+        std::size_t take = std::min(part.size(), sizeof out - n);
+        std::memcpy(out + n, part.data(), take);
+        n += take;
+    }
+    return {out, n};
+}
+
+}  // namespace
+
+bool Form1::ExModeActive() { return directDraw.TestCooperativeLevel() == DD_OK; }
+
+void Form1::blt() {
+    try {
+        if (!ready) return;
+        restorePending = false;
+        while (!ExModeActive()) {
+            vb::DoEvents();
+            restorePending = true;
+        }
+        vb::DoEvents();
+        if (restorePending) {
+            restorePending = false;
+            directDraw.RestoreAllSurfaces();
+            InitSurfaces();
+        }
+
+        const RECT stripSource = StripSourceRect();
+        AnimationStep();
+
+        RECT screen;
+        screen.Right = 640;
+        screen.Bottom = 480;
+        backBuffer.BltColorFill(screen, 0);
+        backBuffer.BltFast(kBannerX, kBannerY, stripSurface, stripSource, DDBLTFAST_WAIT);
+        RECT overlaySource;
+        overlaySource.Right = 300;
+        overlaySource.Bottom = 30;
+        backBuffer.BltFast(kBannerX, kBannerY, overlaySurface, overlaySource, DDBLTFAST_SRCCOLORKEY);
+
+        char line[128];
+        backBuffer.DrawText(10, 10, Join(line, "Frame Rate: ", rateText, " fps"), false);
+        backBuffer.DrawText(10, 25, "Written by Orvandel,", false);
+        backBuffer.DrawText(10, 40, Join(line, "Visit my site at ", siteAddress, ""), false);
+
+        RateStep();
+        primarySurface.Flip(nullptr, DDFLIP_WAIT);
+    } catch (const vb::Error&) {
+        // A failed pass ends here, silently; the screen keeps its last frame.
+    }
+}

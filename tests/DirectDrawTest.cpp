@@ -1,0 +1,438 @@
+// The DirectDraw layer on the headless display: fills, blits, keys, clipping, pixel
+// formats, the flipping chain, and surfaces lost and restored with exclusive use.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "display/Blit.h"
+#include "display/DirectDraw.h"
+#include "platform/headless/HeadlessBackend.h"
+
+using namespace dx7;
+using platform::HeadlessBackend;
+
+namespace {
+
+RECT Rect(int l, int t, int r, int b) {
+    RECT rc;
+    rc.Left = l;
+    rc.Top = t;
+    rc.Right = r;
+    rc.Bottom = b;
+    return rc;
+}
+
+// Runs `f` and returns the error number it raised, or DD_OK.
+template <class F>
+std::int32_t ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const platform::Error& e) {
+        return e.Number();
+    }
+    return DD_OK;
+}
+
+std::vector<std::uint16_t> Row(const DirectDrawSurface7& s, int y) {
+    PixelView v = s.Pixels();
+    return {v.pixels + y * v.pitch, v.pixels + y * v.pitch + v.width};
+}
+
+void SetRow(DirectDrawSurface7& s, int y, const std::vector<std::uint16_t>& values) {
+    // Writes through one-pixel fills, so the test uses only the layer's own calls.
+    for (int x = 0; x < static_cast<int>(values.size()); ++x)
+        s.BltColorFill(Rect(x, y, x + 1, y + 1), values[x]);
+}
+
+class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
+protected:
+    explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565) : backend(format) {}
+
+    void SetUp() override {
+        platform::SetCurrent(&backend);
+        backend.CreateWindow({});
+        dd = DirectX7().DirectDrawCreate("");
+        dd.SetCooperativeLevel(HeadlessBackend::kHandle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+        dd.SetDisplayMode(640, 480, 16, 0, 0);
+        backend.ShowWindow();
+    }
+    void TearDown() override { platform::SetCurrent(nullptr); }
+
+    DirectDrawSurface7 Plain(int w, int h) {
+        DDSURFACEDESC2 d;
+        d.lFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+        d.lWidth = w;
+        d.lHeight = h;
+        return dd.CreateSurface(d);
+    }
+    DirectDrawSurface7 Primary() {
+        DDSURFACEDESC2 d;
+        d.lFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.ddsCaps.lCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        d.lBackBufferCount = 1;
+        return dd.CreateSurface(d);
+    }
+    static DirectDrawSurface7 BackOf(DirectDrawSurface7& primary) {
+        DDSCAPS2 caps;
+        caps.lCaps = DDSCAPS_BACKBUFFER;
+        return primary.GetAttachedSurface(caps);
+    }
+
+    HeadlessBackend backend;
+    DirectDraw7 dd;
+};
+
+class DirectDraw565Test : public DirectDrawTest {};
+
+// ---- fills ----------------------------------------------------------------------
+
+struct FillCase {
+    const char* name;
+    RECT rect;
+    std::vector<std::uint16_t> row0, row1;  // a 4 x 2 surface afterwards
+};
+
+TEST_F(DirectDraw565Test, ColorFillIsClippedToTheSurface) {
+    const FillCase cases[] = {
+        {"all-zero rect is the whole surface", Rect(0, 0, 0, 0), {7, 7, 7, 7}, {7, 7, 7, 7}},
+        {"inner", Rect(1, 1, 3, 2), {0, 0, 0, 0}, {0, 7, 7, 0}},
+        {"past right and bottom", Rect(2, 1, 9, 9), {0, 0, 0, 0}, {0, 0, 7, 7}},
+        {"before left and top", Rect(-5, -5, 1, 1), {7, 0, 0, 0}, {0, 0, 0, 0}},
+        {"wholly outside", Rect(10, 10, 12, 12), {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"inverted", Rect(3, 1, 1, 0), {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface7 s = Plain(4, 2);
+        s.BltColorFill(c.rect, 7);
+        EXPECT_EQ(Row(s, 0), c.row0);
+        EXPECT_EQ(Row(s, 1), c.row1);
+    }
+}
+
+// ---- blits ----------------------------------------------------------------------
+
+TEST_F(DirectDraw565Test, KeyedBltSkipsExactlyTheKeyPixels) {
+    // 9 x 1 is enough: key at both ends, in the middle, and neighbours one off.
+    const std::vector<std::uint16_t> src = {0xFFFF, 1, 0xFFFE, 0xFFFF, 0, 0xFFFF, 0x7FFF, 2, 0xFFFF};
+    const std::vector<std::uint16_t> under(9, 0x1234);
+    struct Case {
+        const char* name;
+        std::int32_t flags;
+        std::vector<std::uint16_t> expected;
+    } cases[] = {
+        {"unkeyed copies everything", DDBLTFAST_WAIT, src},
+        {"keyed", DDBLTFAST_SRCCOLORKEY,
+         {0x1234, 1, 0xFFFE, 0x1234, 0, 0x1234, 0x7FFF, 2, 0x1234}},
+        {"keyed with wait", DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT,
+         {0x1234, 1, 0xFFFE, 0x1234, 0, 0x1234, 0x7FFF, 2, 0x1234}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface7 from = Plain(9, 1), to = Plain(9, 1);
+        SetRow(from, 0, src);
+        SetRow(to, 0, under);
+        DDCOLORKEY key;
+        key.low = key.high = 0xFFFF;
+        from.SetColorKey(DDCKEY_SRCBLT, key);
+        to.BltFast(0, 0, from, Rect(0, 0, 9, 1), c.flags);
+        EXPECT_EQ(Row(to, 0), c.expected);
+    }
+}
+
+TEST_F(DirectDraw565Test, BltFastClipsTheDestinationAndMovesTheSource) {
+    struct Case {
+        const char* name;
+        int x, y;
+        std::vector<std::uint16_t> row0, row1;  // 4 x 2 destination
+    } cases[] = {
+        {"inside", 1, 0, {0, 1, 2, 3}, {0, 5, 6, 7}},
+        {"off the left", -2, 0, {3, 4, 0, 0}, {7, 8, 0, 0}},
+        {"off the right", 2, 1, {0, 0, 0, 0}, {0, 0, 1, 2}},
+        {"off the top", 0, -1, {5, 6, 7, 8}, {0, 0, 0, 0}},
+        {"wholly outside", 4, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"far outside, no overflow", 2147483600, 2147483600, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface7 from = Plain(4, 2), to = Plain(4, 2);
+        SetRow(from, 0, {1, 2, 3, 4});
+        SetRow(from, 1, {5, 6, 7, 8});
+        to.BltFast(c.x, c.y, from, Rect(0, 0, 4, 2), DDBLTFAST_WAIT);
+        EXPECT_EQ(Row(to, 0), c.row0);
+        EXPECT_EQ(Row(to, 1), c.row1);
+    }
+}
+
+TEST_F(DirectDraw565Test, SourceRectangleOutsideTheSourceIsAnError) {
+    const RECT bad[] = {Rect(-1, 0, 2, 1), Rect(0, 0, 5, 1), Rect(0, 0, 4, 3), Rect(2, 0, 1, 1),
+                        Rect(0, 1, 4, 1)};
+    DirectDrawSurface7 from = Plain(4, 2), to = Plain(4, 2);
+    for (const RECT& r : bad) {
+        SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+        EXPECT_EQ(ErrorOf([&] { to.BltFast(0, 0, from, r, DDBLTFAST_WAIT); }), DDERR_INVALIDRECT);
+    }
+}
+
+TEST_F(DirectDraw565Test, BltWithinOneSurfaceHandlesOverlap) {
+    DirectDrawSurface7 s = Plain(6, 1);
+    SetRow(s, 0, {1, 2, 3, 4, 5, 6});
+    s.BltFast(1, 0, s, Rect(0, 0, 4, 1), DDBLTFAST_WAIT);
+    EXPECT_EQ(Row(s, 0), (std::vector<std::uint16_t>{1, 1, 2, 3, 4, 6}));
+}
+
+TEST_F(DirectDraw565Test, KeyedBltNeedsAKey) {
+    DirectDrawSurface7 from = Plain(2, 1), to = Plain(2, 1);
+    EXPECT_EQ(ErrorOf([&] { to.BltFast(0, 0, from, Rect(0, 0, 2, 1), DDBLTFAST_SRCCOLORKEY); }),
+              DDERR_NOCOLORKEY);
+}
+
+TEST_F(DirectDraw565Test, BusyBlitterFailsOnlyWithoutTheWaitFlag) {
+    DirectDrawSurface7 from = Plain(2, 1), to = Plain(2, 1);
+    SetRow(from, 0, {5, 6});
+    backend.busyBlits = 1;
+    EXPECT_EQ(ErrorOf([&] { to.BltFast(0, 0, from, Rect(0, 0, 2, 1), 0); }), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{0, 0}));
+    backend.busyBlits = 1;
+    to.BltFast(0, 0, from, Rect(0, 0, 2, 1), DDBLTFAST_WAIT);
+    EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{5, 6}));
+}
+
+// ---- pixel formats ----------------------------------------------------------------
+
+class PixelFormatTest : public DirectDrawTest {
+protected:
+    PixelFormatTest() : DirectDrawTest(GetParam()) {}
+};
+
+TEST_P(PixelFormatTest, SurfacesUseTheDisplayFormatAndPackColoursIntoIt) {
+    const platform::PixelFormat f = GetParam();
+    DirectDrawSurface7 s = Plain(2, 2);
+    DDPIXELFORMAT pf;
+    s.GetPixelFormat(pf);
+    EXPECT_EQ(pf.lRGBBitCount, 16);
+    EXPECT_TRUE(pf.lFlags & DDPF_RGB);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lRBitMask), f.redMask);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lGBitMask), f.greenMask);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lBBitMask), f.blueMask);
+
+    const std::uint16_t white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
+    EXPECT_EQ(blit::Pack(0xFFFFFF, f), white);
+    EXPECT_EQ(blit::Pack(0x0000FF, f), f.redMask);
+    EXPECT_EQ(blit::Pack(0x00FF00, f), f.greenMask);
+    EXPECT_EQ(blit::Pack(0xFF0000, f), f.blueMask);
+    EXPECT_EQ(blit::Pack(0x000000, f), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,
+                         ::testing::Values(platform::kRgb565, platform::kRgb555),
+                         [](const auto& info) {
+                             return info.param == platform::kRgb565 ? "RGB565" : "RGB555";
+                         });
+
+// ---- object references and bad requests -----------------------------------------------
+
+TEST_F(DirectDraw565Test, CallsThroughEmptyReferencesRaiseObjectNotSet) {
+    DirectDraw7 noDraw;
+    DirectDrawSurface7 noSurface, s = Plain(2, 2);
+    EXPECT_EQ(ErrorOf([&] { noDraw.RestoreDisplayMode(); }), kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noDraw.TestCooperativeLevel(); }), kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noSurface.BltColorFill(Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { s.BltFast(0, 0, noSurface, Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
+}
+
+TEST_F(DirectDraw565Test, BadRequestsAreRefused) {
+    DDSURFACEDESC2 noCaps;
+    noCaps.lFlags = DDSD_WIDTH | DDSD_HEIGHT;
+    noCaps.lWidth = noCaps.lHeight = 4;
+    EXPECT_EQ(ErrorOf([&] { dd.CreateSurface(noCaps); }), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(ErrorOf([&] { Plain(0, 4); }), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(ErrorOf([&] { Plain(100000, 100000); }), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(ErrorOf([&] { dd.SetDisplayMode(640, 480, 32, 0, 0); }), DDERR_INVALIDMODE);
+    EXPECT_EQ(ErrorOf([&] { dd.SetCooperativeLevel(12345, DDSCL_NORMAL); }), DDERR_INVALIDPARAMS);
+    DirectDrawSurface7 primary = Primary();
+    EXPECT_EQ(ErrorOf([&] { Primary(); }), DDERR_PRIMARYSURFACEALREADYEXISTS);
+    DirectDrawSurface7 plain = Plain(2, 2);
+    EXPECT_EQ(ErrorOf([&] { plain.Flip(nullptr, DDFLIP_WAIT); }), DDERR_NOTFLIPPABLE);
+    DDSCAPS2 caps;
+    caps.lCaps = DDSCAPS_BACKBUFFER;
+    EXPECT_EQ(ErrorOf([&] { plain.GetAttachedSurface(caps); }), DDERR_NOTFOUND);
+}
+
+// ---- flipping chain ------------------------------------------------------------------
+
+TEST_F(DirectDraw565Test, FlipShowsTheBackBuffer) {
+    DirectDrawSurface7 primary = Primary();
+    DirectDrawSurface7 back = BackOf(primary);
+    EXPECT_EQ(back.Pixels().width, 640);
+    EXPECT_EQ(back.Pixels().height, 480);
+    back.BltColorFill(Rect(0, 0, 0, 0), 0x1111);
+    back.BltColorFill(Rect(5, 6, 7, 8), 0x2222);
+    primary.Flip(nullptr, DDFLIP_WAIT);
+    ASSERT_EQ(backend.flips, 1u);
+    EXPECT_EQ(backend.lastFrame.At(0, 0), 0x1111);
+    EXPECT_EQ(backend.lastFrame.At(6, 7), 0x2222);
+    EXPECT_EQ(primary.Pixels().At(6, 7), 0x2222);
+    // The old front is now behind; drawing there does not touch what is shown.
+    back.BltColorFill(Rect(0, 0, 0, 0), 0x3333);
+    EXPECT_EQ(primary.Pixels().At(0, 0), 0x1111);
+}
+
+// ---- exclusive use ---------------------------------------------------------------------
+
+TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
+    DirectDrawSurface7 primary = Primary();
+    DirectDrawSurface7 back = BackOf(primary);
+    DirectDrawSurface7 plain = Plain(2, 1);
+    plain.BltColorFill(Rect(0, 0, 0, 0), 9);
+    ASSERT_EQ(dd.TestCooperativeLevel(), DD_OK);
+
+    backend.LoseExclusive();
+    EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_FALSE(backend.modeSet) << "the desktop should have its mode back";
+    EXPECT_EQ(ErrorOf([&] { back.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
+    EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, DDFLIP_WAIT); }), DDERR_SURFACELOST);
+    EXPECT_EQ(ErrorOf([&] { dd.RestoreAllSurfaces(); }), DDERR_NOEXCLUSIVEMODE);
+
+    backend.RegainExclusive();
+    EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
+    EXPECT_TRUE(backend.modeSet);
+    EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST)
+        << "surfaces stay lost until RestoreAllSurfaces";
+
+    dd.RestoreAllSurfaces();
+    EXPECT_EQ(Row(plain, 0), (std::vector<std::uint16_t>{0, 0})) << "contents are not restored";
+    back.BltColorFill(Rect(0, 0, 0, 0), 0);
+    primary.Flip(nullptr, DDFLIP_WAIT);
+    EXPECT_EQ(backend.flips, 1u);
+}
+
+TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {
+    DirectDrawSurface7 plain = Plain(2, 1);
+    backend.LoseExclusive();
+    backend.RegainExclusive();
+    EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
+    EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
+}
+
+TEST_F(DirectDraw565Test, ReleasingTheDisplayObjectGivesTheDisplayBack) {
+    ASSERT_TRUE(backend.exclusive);
+    ASSERT_TRUE(backend.modeSet);
+    dd = nullptr;
+    EXPECT_FALSE(backend.exclusive);
+    EXPECT_FALSE(backend.modeSet);
+}
+
+TEST_F(DirectDraw565Test, NormalLevelGivesExclusiveUseBack) {
+    dd.RestoreDisplayMode();
+    dd.SetCooperativeLevel(HeadlessBackend::kHandle, DDSCL_NORMAL);
+    EXPECT_FALSE(backend.exclusive);
+    EXPECT_FALSE(backend.modeSet);
+}
+
+TEST_F(DirectDraw565Test, TickCountIsSignedAndWraps) {
+    backend.ticks = 0x7FFFFFFFu;
+    EXPECT_EQ(DirectX7().TickCount(), 2147483647);
+    backend.ticks = 0x80000000u;
+    EXPECT_EQ(DirectX7().TickCount(), -2147483647 - 1);
+}
+
+// ---- surfaces from files ---------------------------------------------------------------
+
+class SurfaceFromFileTest : public DirectDrawTest {
+protected:
+    SurfaceFromFileTest() : DirectDrawTest(GetParam()) {}
+    void SetUp() override {
+        DirectDrawTest::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("tarnavel-dd-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        DirectDrawTest::TearDown();
+    }
+    std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    DDSURFACEDESC2 Desc(int w, int h) {
+        DDSURFACEDESC2 d;
+        d.lFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
+        d.lWidth = w;
+        d.lHeight = h;
+        return d;
+    }
+    std::filesystem::path dir;
+};
+
+// A 2 x 2, 24-bit, bottom-up bitmap: top row red, blue; bottom row green, white.
+std::vector<std::uint8_t> TwoByTwo() {
+    std::vector<std::uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                   40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
+                                   0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint8_t rows[] = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white
+                                 0, 0, 255, 255, 0, 0, 0, 0};      // top: red, blue
+    b.insert(b.end(), std::begin(rows), std::end(rows));
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFromFileTest,
+                         ::testing::Values(platform::kRgb565, platform::kRgb555),
+                         [](const auto& info) {
+                             return info.param == platform::kRgb565 ? "RGB565" : "RGB555";
+                         });
+
+TEST_P(SurfaceFromFileTest, LoadsAndScalesToTheDescribedSize) {
+    const platform::PixelFormat f = GetParam();
+    DDSURFACEDESC2 d = Desc(4, 4);
+    DirectDrawSurface7 s = dd.CreateSurfaceFromFile(Write("t.bmp", TwoByTwo()), d);
+    const std::uint16_t red = static_cast<std::uint16_t>(f.redMask),
+                        blue = static_cast<std::uint16_t>(f.blueMask),
+                        green = static_cast<std::uint16_t>(f.greenMask),
+                        white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
+    EXPECT_EQ(Row(s, 0), (std::vector<std::uint16_t>{red, red, blue, blue}));
+    EXPECT_EQ(Row(s, 1), (std::vector<std::uint16_t>{red, red, blue, blue}));
+    EXPECT_EQ(Row(s, 3), (std::vector<std::uint16_t>{green, green, white, white}));
+}
+
+TEST_P(SurfaceFromFileTest, BadFilesRaiseErrorsThatNameTheFile) {
+    std::vector<std::uint8_t> truncated = TwoByTwo();
+    truncated.resize(60);
+    std::filesystem::create_directory(dir / "adir.bmp");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::int32_t error;
+    } cases[] = {
+        {"missing", (dir / "missing.bmp").string(), kErrFileNotFound},
+        {"directory", (dir / "adir.bmp").string(), kErrFileAccess},
+        {"empty", Write("empty.bmp", {}), kErrInvalidFileFormat},
+        {"garbage", Write("garbage.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'}),
+         kErrInvalidFileFormat},
+        {"truncated", Write("truncated.bmp", truncated), kErrInvalidFileFormat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DDSURFACEDESC2 d = Desc(4, 4);
+        try {
+            dd.CreateSurfaceFromFile(c.path, d);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.Number(), c.error) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
