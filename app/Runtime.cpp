@@ -105,10 +105,6 @@ void Form::Show() {
 
 void DoEvents() {
     RunState& run = Running();
-    if (closeRequested) {
-        closeRequested = 0;
-        Raise(&Form::Form_QueryUnload);
-    }
     platform::Event event;
     while (run.backend->PollEvent(event)) {
         switch (event) {
@@ -116,6 +112,11 @@ void DoEvents() {
             case platform::Event::Paint: Raise(&Form::Form_Paint); break;
             case platform::Event::Close: Raise(&Form::Form_QueryUnload); break;
         }
+    }
+    // A termination signal is one more pending event.
+    if (closeRequested) {
+        closeRequested = 0;
+        Raise(&Form::Form_QueryUnload);
     }
 }
 

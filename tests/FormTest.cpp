@@ -1,0 +1,192 @@
+// The program's start-up, shutdown and every way it can end, run whole on the
+// headless display.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "display/DirectDraw.h"
+
+using harness::Program;
+using platform::Event;
+using platform::HeadlessBackend;
+
+namespace {
+
+std::vector<std::string> Until(const std::vector<std::string>& calls, const std::string& last) {
+    std::vector<std::string> out;
+    for (const std::string& c : calls) {
+        out.push_back(c);
+        if (c == last) break;
+    }
+    return out;
+}
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
+    Program p;
+    p.backend.recordCalls = true;
+    EXPECT_EQ(p.Run([](HeadlessBackend& b) {
+                  if (b.pumps == 3) b.PushEvent(Event::Click);
+              }),
+              0);
+    const std::vector<std::string> startUp = {
+        "DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode", "Show", "CreateSurface",
+        "GetAttachedSurface", "SetForeColor",
+        // the banner surfaces
+        "CreateSurfaceFromFile", "CreateSurface", "BltColorFill", "SetForeColor", "SetFont",
+        "DrawText", "GetPixelFormat", "SetColorKey",
+        // the first pass
+        "TestCooperativeLevel"};
+    EXPECT_EQ(Until(p.backend.calls, "TestCooperativeLevel"), startUp);
+    ASSERT_GE(p.backend.calls.size(), 2u);
+    const std::vector<std::string> tail(p.backend.calls.end() - 2, p.backend.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"RestoreDisplayMode", "SetCooperativeLevel"}));
+    EXPECT_TRUE(p.DisplayGivenBack());
+    EXPECT_EQ(p.errors, "");
+    EXPECT_GT(p.backend.flips, 0u);
+}
+
+TEST(StartUp, CreatesTheWindowFromTheStoredDescription) {
+    Program p;
+    p.Run([](HeadlessBackend& b) { b.PushEvent(Event::Click); });
+    const platform::WindowDesc& w = p.backend.window;
+    EXPECT_EQ(w.caption, "Tarnavel");
+    EXPECT_TRUE(w.borderless);
+    // 2355, 1620, 7065 x 5625 twips at 15 twips a pixel.
+    EXPECT_EQ(w.left, 157);
+    EXPECT_EQ(w.top, 108);
+    EXPECT_EQ(w.width, 471);
+    EXPECT_EQ(w.height, 375);
+    ASSERT_EQ(w.icon.size(), 2u);
+    EXPECT_EQ(w.icon[0].width, 32);
+    EXPECT_EQ(w.icon[1].width, 16);
+    EXPECT_EQ(p.backend.modeWidth, 640);
+    EXPECT_EQ(p.backend.modeHeight, 480);
+    EXPECT_EQ(p.backend.modeBits, 16);
+}
+
+// A failure at any step of start-up ends the program with the display given back, a
+// failing status and one line on stderr that names the error.
+TEST(StartUp, AFailureAtAnyStepEndsWithTheDisplayGivenBack) {
+    struct Case {
+        const char* call;
+        int occurrence;
+    } cases[] = {
+        {"SetCooperativeLevel", 1}, {"SetDisplayMode", 1}, {"CreateSurface", 1},
+        {"GetAttachedSurface", 1},  {"SetForeColor", 1},   {"CreateSurfaceFromFile", 1},
+        {"CreateSurface", 2},       {"BltColorFill", 1},   {"SetForeColor", 2},
+        {"SetFont", 1},             {"DrawText", 1},       {"GetPixelFormat", 1},
+        {"SetColorKey", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.call << " #" << c.occurrence);
+        Program p;
+        p.backend.recordCalls = true;
+        p.backend.FailAt(c.call, dx7::DDERR_GENERIC, c.occurrence);
+        EXPECT_EQ(p.Run(), 1);
+        EXPECT_TRUE(p.DisplayGivenBack());
+        EXPECT_EQ(p.backend.flips, 0u);
+        EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+        EXPECT_NE(p.errors.find("0x80004005"), std::string::npos) << p.errors;
+        EXPECT_NE(p.errors.find(c.call), std::string::npos) << p.errors;
+        // EndIt ran: the mode put back, then normal use.
+        ASSERT_GE(p.backend.calls.size(), 2u);
+        EXPECT_EQ(p.backend.calls[p.backend.calls.size() - 2], "RestoreDisplayMode");
+        EXPECT_EQ(p.backend.calls.back(), "SetCooperativeLevel");
+    }
+}
+
+TEST(StartUp, AFailingDirectDrawCreateEndsThroughTheErrorReport) {
+    Program p;
+    p.backend.FailAt("DirectDrawCreate", dx7::DDERR_GENERIC);
+    EXPECT_EQ(p.Run(), 1);
+    // EndIt cannot use the display object that was never made.
+    EXPECT_NE(p.errors.find("run-time error '91'"), std::string::npos) << p.errors;
+    EXPECT_NE(p.errors.find("0x80004005"), std::string::npos) << "the cause is named: " << p.errors;
+    EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+    EXPECT_TRUE(p.DisplayGivenBack());
+}
+
+TEST(StartUp, NoDisplayIsAClearError) {
+    Program p;
+    p.backend.noDisplay = true;
+    EXPECT_EQ(p.Run(), 1);
+    EXPECT_NE(p.errors.find("cannot open the display"), std::string::npos) << p.errors;
+    EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+}
+
+TEST(StartUp, AClickDuringStartUpEndsAtTheFirstDoEvents) {
+    Program p;
+    p.backend.PushEvent(Event::Click);
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_EQ(p.backend.pumps, 1u);
+    EXPECT_EQ(p.backend.flips, 0u);
+    EXPECT_TRUE(p.DisplayGivenBack());
+}
+
+TEST(StartUp, APassBeforeReadyDrawsNothing) {
+    HeadlessBackend backend;
+    platform::SetCurrent(&backend);
+    backend.recordCalls = true;
+    Form1 form;
+    form.blt();
+    EXPECT_TRUE(backend.calls.empty());
+    EXPECT_EQ(backend.flips, 0u);
+    platform::SetCurrent(nullptr);
+}
+
+// A window-manager close and the termination signals end the program the way a click
+// does, so the display is always given back.
+TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
+    struct Case {
+        const char* name;
+        std::function<void(HeadlessBackend&)> end;
+    } cases[] = {
+        {"click", [](HeadlessBackend& b) { b.PushEvent(Event::Click); }},
+        {"window close", [](HeadlessBackend& b) { b.PushEvent(Event::Close); }},
+        {"SIGINT", [](HeadlessBackend&) { std::raise(SIGINT); }},
+        {"SIGTERM", [](HeadlessBackend&) { std::raise(SIGTERM); }},
+        {"click while the display is away",
+         [](HeadlessBackend& b) {
+             b.LoseExclusive();
+             b.PushEvent(Event::Click);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        p.backend.recordCalls = true;
+        std::uint64_t endedAt = 0;
+        EXPECT_EQ(p.Run([&](HeadlessBackend& b) {
+                      if (b.pumps == 5) {
+                          endedAt = b.flips;
+                          c.end(b);
+                      }
+                  }),
+                  0);
+        EXPECT_TRUE(p.DisplayGivenBack());
+        EXPECT_EQ(p.backend.flips, endedAt) << "nothing is drawn after the end is asked for";
+        EXPECT_EQ(p.backend.calls.back(), "SetCooperativeLevel");
+        EXPECT_EQ(p.errors, "");
+    }
+}
+
+TEST(Shutdown, MissingTextureEndsWithTheDisplayGivenBack) {
+    Program p;
+    std::filesystem::remove(p.TexturePath());
+    EXPECT_EQ(p.Run(), 1);
+    EXPECT_TRUE(p.DisplayGivenBack());
+    EXPECT_EQ(p.backend.flips, 0u);
+    EXPECT_NE(p.errors.find(p.TexturePath().string()), std::string::npos) << p.errors;
+    EXPECT_NE(p.errors.find("File not found"), std::string::npos) << p.errors;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Runs the whole program in-process on the headless display, with its own program
+// directory (holding the strip) and a script, and keeps what it left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Form1.h"
+#include "app/Runtime.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace harness {
+
+// A 300 x 600, 24-bit strip whose frame i is one solid colour, StripColour(i), so the
+// frame shown can be read off any pixel of it.
+inline std::uint32_t StripColour(int frame) {
+    // 0xRRGGBB; distinct in 5-6-5 and 5-5-5, never black or white.
+    return (static_cast<std::uint32_t>(40 + frame * 10) << 16) |
+           (static_cast<std::uint32_t>(240 - frame * 8) << 8) | 0x60;
+}
+
+inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = StripColour) {
+    const int w = 300, h = 600, rowBytes = w * 3, size = 54 + rowBytes * h;
+    std::vector<std::uint8_t> b(static_cast<std::size_t>(size), 0);
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t c = colour(y / 30);
+        std::uint8_t* row = &b[static_cast<std::size_t>(54 + (h - 1 - y) * rowBytes)];  // bottom-up
+        for (int x = 0; x < w; ++x) {
+            row[x * 3 + 0] = static_cast<std::uint8_t>(c);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
+            row[x * 3 + 2] = static_cast<std::uint8_t>(c >> 16);
+        }
+    }
+    return b;
+}
+
+class Program {
+public:
+    explicit Program(platform::PixelFormat format = platform::kRgb565) : backend(format) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = std::filesystem::temp_directory_path() / ("tarnavel-" + name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        backend.programDirectory = dir.string();
+        WriteTexture(SolidFramesBmp());
+    }
+    ~Program() { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path TexturePath() const { return dir / "texture.bmp"; }
+
+    void WriteTexture(const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream(TexturePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // Runs the program to its end. `script` runs at every DoEvents; a run that goes on
+    // for `maxPumps` sweeps is ended with a click and reported as a failure.
+    int Run(std::function<void(platform::HeadlessBackend&)> script = {},
+            std::uint64_t maxPumps = 100000) {
+        backend.onPump = [this, script, maxPumps](platform::HeadlessBackend& b) {
+            if (b.pumps > maxPumps) {
+                ADD_FAILURE() << "the program was still running after " << maxPumps << " sweeps";
+                b.PushEvent(platform::Event::Click);
+                return;
+            }
+            if (script) script(b);
+        };
+        ::testing::internal::CaptureStderr();
+        status = vb::Run<Form1>(backend);
+        errors = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    // The display is given back: desktop mode and normal use.
+    bool DisplayGivenBack() const { return !backend.modeSet && !backend.exclusive; }
+
+    platform::HeadlessBackend backend;
+    std::filesystem::path dir;
+    int status = -1;
+    std::string errors;
+};
+
+}  // namespace harness

@@ -1,0 +1,184 @@
+// Writes the window icon, resources/tarnavel.ico: a strip of film whose frames show a band
+// of colour, the picture the program puts inside its banner letters. Two classic images,
+// 32 x 32 and 16 x 16, 16 colours each, with an AND mask for the transparent corners.
+//
+// Usage: make_icon OUTPUT.ico
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// Palette indices. Transparent pixels carry kClear in the colour bits and a set AND bit.
+enum : std::uint8_t {
+    kClear = 0,
+    kFilm,
+    kEdge,
+    kHole,
+    kRed,
+    kOrange,
+    kYellow,
+    kGreen,
+    kCyan,
+    kBlue,
+    kViolet,
+    kMagenta,
+    kColours
+};
+constexpr int kPaletteSize = 16;
+
+// 0xRRGGBB; the unused tail stays black.
+constexpr std::array<std::uint32_t, kPaletteSize> kPalette = {
+    0x000000, 0x1C1C24, 0x5A5A68, 0xF0F0F0, 0xFF2A2A, 0xFF8C00, 0xFFE020, 0x30D040,
+    0x10D0F0, 0x3050FF, 0x9040FF, 0xFF40C0, 0x000000, 0x000000, 0x000000, 0x000000,
+};
+
+constexpr std::array<std::uint8_t, 8> kBand = {kRed,  kOrange, kYellow, kGreen,
+                                               kCyan, kBlue,   kViolet, kMagenta};
+
+// Where the parts of the strip sit, in rows and columns of one image size.
+struct Layout {
+    int size;
+    int top, bottom;          // first and last row of the film
+    int holeTop, holeBottom;  // first row of each row of sprocket holes
+    int holeHeight;
+    int holePitch, holeWidth, holeOffset;
+    int windowTop, windowBottom;  // rows of the picture area
+    int divider;                  // column of the line between two frames
+    int bandWidth;
+};
+
+constexpr Layout kLarge{32, 4, 27, 6, 24, 2, 4, 2, 1, 10, 21, 15, 3};
+constexpr Layout kSmall{16, 2, 13, 3, 12, 1, 3, 1, 1, 5, 10, 7, 2};
+
+using Picture = std::vector<std::uint8_t>;  // palette index per pixel, rows top-down
+
+Picture Draw(const Layout& l) {
+    Picture p(static_cast<std::size_t>(l.size) * l.size, kClear);
+    for (int y = l.top; y <= l.bottom; ++y) {
+        for (int x = 0; x < l.size; ++x) {
+            std::uint8_t c = kFilm;
+            const bool edgeRow = y == l.top || y == l.bottom;
+            const bool holeRow = (y >= l.holeTop && y < l.holeTop + l.holeHeight) ||
+                                 (y >= l.holeBottom && y < l.holeBottom + l.holeHeight);
+            const bool holeColumn = (x - l.holeOffset + l.holePitch) % l.holePitch < l.holeWidth;
+            if (edgeRow) {
+                c = kEdge;
+            } else if (holeRow && holeColumn) {
+                c = kHole;
+            } else if (y >= l.windowTop && y <= l.windowBottom && x != l.divider && x > 0 &&
+                       x < l.size - 1) {
+                // Diagonal bands running down to the right.
+                const int d = (x + (l.windowBottom - y)) / l.bandWidth;
+                c = kBand[static_cast<std::size_t>(d) % kBand.size()];
+            }
+            p[static_cast<std::size_t>(y) * l.size + x] = c;
+        }
+    }
+    return p;
+}
+
+void Put8(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put8(out, v);
+    Put8(out, v >> 8);
+}
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// One 4-bit DIB as an .ico holds it: header with doubled height, palette, colour rows
+// bottom-up, then the AND mask rows bottom-up.
+std::vector<std::uint8_t> Dib(const Picture& p, int size) {
+    const int xorStride = (size * 4 + 31) / 32 * 4;
+    const int andStride = (size + 31) / 32 * 4;
+    std::vector<std::uint8_t> out;
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(size));
+    Put32(out, static_cast<std::uint32_t>(size * 2));
+    Put16(out, 1);  // planes
+    Put16(out, 4);  // bits per pixel
+    Put32(out, 0);  // BI_RGB
+    Put32(out, static_cast<std::uint32_t>((xorStride + andStride) * size));
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, kPaletteSize);
+    Put32(out, 0);
+    for (std::uint32_t rgb : kPalette) {
+        Put8(out, rgb);        // blue
+        Put8(out, rgb >> 8);   // green
+        Put8(out, rgb >> 16);  // red
+        Put8(out, 0);
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(xorStride), 0);
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t c = p[static_cast<std::size_t>(y) * size + x];
+            row[static_cast<std::size_t>(x / 2)] |= (x % 2 == 0) ? (c << 4) : c;
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(andStride), 0);
+        for (int x = 0; x < size; ++x) {
+            if (p[static_cast<std::size_t>(y) * size + x] == kClear) {
+                row[static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> BuildIco() {
+    static_assert(kColours <= kPaletteSize);
+    const std::array<const Layout*, 2> layouts = {&kLarge, &kSmall};
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const Layout* l : layouts) images.push_back(Dib(Draw(*l), l->size));
+
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);  // reserved
+    Put16(out, 1);  // icon
+    Put16(out, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        Put8(out, static_cast<std::uint32_t>(layouts[i]->size));
+        Put8(out, static_cast<std::uint32_t>(layouts[i]->size));
+        Put8(out, kPaletteSize);
+        Put8(out, 0);
+        Put16(out, 1);  // planes
+        Put16(out, 4);  // bits per pixel
+        Put32(out, static_cast<std::uint32_t>(images[i].size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argc > 0 ? argv[0] : "make_icon");
+        return 2;
+    }
+    const std::vector<std::uint8_t> ico = BuildIco();
+    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
+    if (file) {
+        file.write(reinterpret_cast<const char*>(ico.data()),
+                   static_cast<std::streamsize>(ico.size()));
+        file.close();
+    }
+    if (!file) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
