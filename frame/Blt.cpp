@@ -29,10 +29,13 @@ bool Form1::ExModeActive() { return directDraw.TestCooperativeLevel() == DD_OK; 
 void Form1::blt() {
     try {
         if (!ready) return;
-        restorePending = false;
+        // restorePending is not cleared here, and is set before each wait rather than
+        // after: a pass nested inside DoEvents (a Paint) then either performs the restore
+        // this pass still owes, or finds it already done, so surfaces are never left lost
+        // and never rebuilt twice.
         while (!ExModeActive()) {
-            vb::DoEvents();
             restorePending = true;
+            vb::DoEvents();
         }
         vb::DoEvents();
         if (restorePending) {
