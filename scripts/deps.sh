@@ -1,0 +1,21 @@
+# Installs the Debian packages the build and the tests need, if any are missing.
+# Sourced by run.sh and test.sh.
+TARNAVEL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libgtest-dev libbenchmark-dev
+  xvfb xdotool x11-apps x11-utils imagemagick valgrind
+)
+
+tarnavel_install_deps() {
+  local missing=()
+  for p in "${TARNAVEL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
