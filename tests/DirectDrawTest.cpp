@@ -377,14 +377,12 @@ protected:
 
 // A 2 x 2, 24-bit, bottom-up bitmap: top row red, blue; bottom row green, white.
 std::vector<std::uint8_t> TwoByTwo() {
-    std::vector<std::uint8_t> b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                   40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-                                   0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                   0, 0, 0, 0, 0, 0, 0, 0};
-    const std::uint8_t rows[] = {0, 255, 0, 255, 255, 255, 0, 0,   // bottom: green, white
-                                 0, 0, 255, 255, 0, 0, 0, 0};      // top: red, blue
-    b.insert(b.end(), std::begin(rows), std::end(rows));
-    return b;
+    return {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,          // file header
+            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,       // info header
+            0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 0, 0,
+            0, 255, 0, 255, 255, 255, 0, 0,                          // bottom: green, white
+            0, 0, 255, 255, 0, 0, 0, 0};                             // top: red, blue
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFromFileTest,

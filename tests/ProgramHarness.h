@@ -78,7 +78,7 @@ public:
     // for `maxPumps` sweeps is ended with a click and reported as a failure.
     int Run(std::function<void(platform::HeadlessBackend&)> script = {},
             std::uint64_t maxPumps = 100000) {
-        backend.onPump = [this, script, maxPumps](platform::HeadlessBackend& b) {
+        backend.onPump = [script, maxPumps](platform::HeadlessBackend& b) {
             if (b.pumps > maxPumps) {
                 ADD_FAILURE() << "the program was still running after " << maxPumps << " sweeps";
                 b.PushEvent(platform::Event::Click);

@@ -1,0 +1,501 @@
+// Windows BMP decoding: BITMAPCOREHEADER (OS/2 1.x), OS/2 2.x, BITMAPINFOHEADER and its
+// V2..V5 extensions; 1/2/4/8-bit palettes, RLE4/RLE8, 16/24/32-bit direct colour with
+// bit fields. Every length is checked against the file before it is used, and all size
+// arithmetic is done in 64 bits.
+#include "display/BmpDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace bmp {
+namespace {
+
+constexpr std::uint64_t kFileHeaderSize = 14;
+
+// Compression values as the headers store them.
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitFields = 3;
+constexpr std::uint32_t kBiAlphaBitFields = 6;  // Windows CE: four masks after the header
+
+enum class Kind { Os2v1, Os2v2, Windows };
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw DecodeError(message);
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t U32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+const char* ChannelName(int channel) {
+    static constexpr const char* kNames[] = {"red", "green", "blue"};
+    return kNames[channel];
+}
+
+// Checks that a channel mask is non-empty and one run of bits; returns its lowest bit
+// and its width.
+void MaskShape(std::uint32_t mask, int channel, int& shift, int& bits) {
+    if (mask == 0) Fail(std::string(ChannelName(channel)) + " mask is zero");
+    shift = std::countr_zero(mask);
+    const std::uint32_t run = mask >> shift;
+    if ((run & (run + 1)) != 0) {
+        Fail(std::string(ChannelName(channel)) + " mask " + Hex(mask) + " is not contiguous");
+    }
+    bits = std::popcount(run);
+}
+
+// Shape checks shared by the decoder's bit fields and the surface format.
+void CheckMasks(const std::array<std::uint32_t, 3>& masks, int maskBits, std::array<int, 3>& shifts,
+                std::array<int, 3>& widths) {
+    const std::uint64_t limit = (std::uint64_t{1} << maskBits) - 1;
+    for (int c = 0; c < 3; ++c) {
+        MaskShape(masks[c], c, shifts[c], widths[c]);
+        if (masks[c] > limit) {
+            Fail(std::string(ChannelName(c)) + " mask " + Hex(masks[c]) + " exceeds " +
+                 std::to_string(maskBits) + " bits");
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        for (int b = a + 1; b < 3; ++b) {
+            if ((masks[a] & masks[b]) != 0) {
+                Fail(std::string(ChannelName(a)) + " and " + ChannelName(b) + " masks overlap");
+            }
+        }
+    }
+}
+
+// One colour channel of a 16- or 32-bit pixel, widened to 8 bits by repeating its bits
+// (so 5 bits v become (v << 3) | (v >> 2) and full scale stays full scale).
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    std::array<std::uint8_t, 128> widened{};  // used when bits < 8
+
+    void Init(std::uint32_t m, int s, int b) {
+        mask = m;
+        shift = s;
+        bits = b;
+        if (bits >= 8) return;
+        for (std::uint32_t v = 0; v < (1u << bits); ++v) {
+            std::uint32_t out = 0;
+            for (int at = 8 - bits; at > -bits; at -= bits) {
+                out |= at >= 0 ? v << at : v >> -at;
+            }
+            widened[v] = static_cast<std::uint8_t>(out);
+        }
+    }
+
+    std::uint32_t Extract(std::uint32_t pixel) const {
+        const std::uint32_t v = (pixel & mask) >> shift;
+        return bits >= 8 ? v >> (bits - 8) : widened[v];
+    }
+};
+
+std::string CompressionProblem(Kind kind, std::uint32_t compression) {
+    const char* name = nullptr;
+    if (kind == Kind::Os2v2) {
+        if (compression == 3) name = "Huffman 1D";
+        if (compression == 4) name = "RLE24";
+    } else {
+        if (compression == 4) name = "JPEG";
+        if (compression == 5) name = "PNG";
+        if (compression == 11) name = "CMYK";
+        if (compression == 12) name = "CMYK RLE8";
+        if (compression == 13) name = "CMYK RLE4";
+    }
+    if (name != nullptr) {
+        return "unsupported compression " + std::to_string(compression) + " (" + name + ")";
+    }
+    return "unknown compression " + std::to_string(compression);
+}
+
+struct Header {
+    Kind kind = Kind::Windows;
+    std::uint32_t size = 0;
+    std::uint64_t dataOffset = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // positive; topDown tells the row order
+    bool topDown = false;
+    int bpp = 0;
+    std::uint32_t compression = kBiRgb;
+    std::uint32_t colorsUsed = 0;
+};
+
+Header ReadHeader(std::span<const std::uint8_t> file) {
+    if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) Fail("not a BMP file");
+    if (file.size() < kFileHeaderSize) Fail("truncated file header");
+    if (file.size() < kFileHeaderSize + 4) Fail("truncated info header");
+
+    Header h;
+    h.dataOffset = U32(&file[10]);
+    h.size = U32(&file[14]);
+    switch (h.size) {
+        case 12:
+            h.kind = Kind::Os2v1;
+            break;
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            h.kind = Kind::Windows;
+            break;
+        default:
+            // OS/2 2.x headers may be cut short anywhere from 16 to 64 bytes; the
+            // missing fields read as zero.
+            if (h.size < 16 || h.size > 64 || h.size % 4 != 0) {
+                Fail("unsupported header size " + std::to_string(h.size));
+            }
+            h.kind = Kind::Os2v2;
+            break;
+    }
+    if (file.size() < kFileHeaderSize + h.size) Fail("truncated info header");
+
+    const std::uint8_t* info = &file[kFileHeaderSize];
+    std::uint32_t planes = 0;
+    if (h.kind == Kind::Os2v1) {
+        h.width = U16(info + 4);
+        h.height = U16(info + 6);
+        planes = U16(info + 8);
+        h.bpp = U16(info + 10);
+    } else {
+        h.width = static_cast<std::int32_t>(U32(info + 4));
+        h.height = static_cast<std::int32_t>(U32(info + 8));
+        planes = U16(info + 12);
+        h.bpp = U16(info + 14);
+        if (h.size >= 20) h.compression = U32(info + 16);
+        if (h.size >= 36) h.colorsUsed = U32(info + 32);
+    }
+
+    // Compression first: JPEG and PNG files carry a bit count of 0.
+    const bool known = h.compression == kBiRgb || h.compression == kBiRle8 ||
+                       h.compression == kBiRle4 ||
+                       (h.kind == Kind::Windows &&
+                        (h.compression == kBiBitFields || h.compression == kBiAlphaBitFields));
+    if (!known) Fail(CompressionProblem(h.kind, h.compression));
+    if (planes != 1) Fail("invalid plane count " + std::to_string(planes));
+    switch (h.bpp) {
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            break;
+        default:
+            Fail("unsupported bit depth " + std::to_string(h.bpp));
+    }
+    if (h.compression == kBiRle8 && h.bpp != 8) {
+        Fail("RLE8 needs 8 bits per pixel, not " + std::to_string(h.bpp));
+    }
+    if (h.compression == kBiRle4 && h.bpp != 4) {
+        Fail("RLE4 needs 4 bits per pixel, not " + std::to_string(h.bpp));
+    }
+    if ((h.compression == kBiBitFields || h.compression == kBiAlphaBitFields) && h.bpp != 16 &&
+        h.bpp != 32) {
+        Fail("bit fields need 16 or 32 bits per pixel, not " + std::to_string(h.bpp));
+    }
+
+    if (h.width <= 0) Fail("invalid width " + std::to_string(h.width));
+    if (h.height == 0) Fail("invalid height 0");
+    h.topDown = h.height < 0;
+    const std::int64_t rows = h.topDown ? -h.height : h.height;  // 64 bits: INT32_MIN is fine
+    if (h.width > kMaxDimension || rows > kMaxDimension || h.width * rows > kMaxPixels) {
+        Fail("image too large: " + std::to_string(h.width) + " x " + std::to_string(rows));
+    }
+    h.height = rows;
+    if (h.topDown && (h.compression == kBiRle8 || h.compression == kBiRle4)) {
+        Fail("RLE image stored top-down");
+    }
+    return h;
+}
+
+class Decoder {
+  public:
+    Decoder(std::span<const std::uint8_t> file, const Header& header) : file_(file), h_(header) {}
+
+    Image Run() {
+        std::uint64_t tablesEnd = kFileHeaderSize + h_.size;
+        if (h_.bpp > 8) {
+            tablesEnd = ReadMasks(tablesEnd);
+            if (h_.dataOffset < tablesEnd) Fail(OverlapMessage());
+        } else {
+            ReadPalette(tablesEnd);
+        }
+        if (h_.compression == kBiRle8 || h_.compression == kBiRle4) return DecodeRle();
+        return DecodeRows();
+    }
+
+  private:
+    std::string OverlapMessage() const {
+        return "pixel data offset " + std::to_string(h_.dataOffset) + " overlaps the headers";
+    }
+
+    // Returns where the colour tables end.
+    std::uint64_t ReadMasks(std::uint64_t at) {
+        std::array<std::uint32_t, 3> masks = {0x7C00, 0x03E0, 0x001F};
+        if (h_.bpp == 32) masks = {0xFF0000, 0x00FF00, 0x0000FF};
+        if (h_.bpp == 24) return at;
+        if (h_.compression == kBiBitFields || h_.compression == kBiAlphaBitFields) {
+            const std::uint8_t* p = nullptr;
+            if (h_.size >= 52) {
+                p = &file_[kFileHeaderSize + 40];  // inside the V2+ header
+            } else {
+                const std::uint64_t bytes = h_.compression == kBiAlphaBitFields ? 16 : 12;
+                if (file_.size() < at + bytes) Fail("truncated bit field masks");
+                p = &file_[at];
+                at += bytes;
+            }
+            masks = {U32(p), U32(p + 4), U32(p + 8)};
+        }
+        std::array<int, 3> shifts{}, widths{};
+        CheckMasks(masks, h_.bpp, shifts, widths);
+        for (int c = 0; c < 3; ++c) channels_[c].Init(masks[c], shifts[c], widths[c]);
+        return at;
+    }
+
+    void ReadPalette(std::uint64_t at) {
+        if (h_.dataOffset < at) Fail(OverlapMessage());
+        const std::uint64_t entry = h_.kind == Kind::Os2v1 ? 3 : 4;
+        const std::uint64_t room = (h_.dataOffset - at) / entry;
+        const std::uint64_t most = std::uint64_t{1} << h_.bpp;
+        std::uint64_t count = 0;
+        if (h_.kind != Kind::Os2v1 && h_.colorsUsed != 0) {
+            if (h_.colorsUsed > room) {
+                Fail("palette of " + std::to_string(h_.colorsUsed) +
+                     " colours does not fit before the pixel data");
+            }
+            // A palette longer than the bit depth can reach is allowed; the rest is unused.
+            count = std::min<std::uint64_t>(h_.colorsUsed, most);
+        } else {
+            // No count given: as many as the bit depth allows, or as fit before the pixels
+            // (some OS/2 writers store a short palette).
+            count = std::min(room, most);
+        }
+        if (count == 0) Fail("missing palette");
+        if (file_.size() < at + count * entry) Fail("truncated palette");
+        paletteSize_ = static_cast<int>(count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = &file_[at + i * entry];
+            palette_[i] = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+        }
+    }
+
+    std::uint32_t Colour(unsigned index) const {
+        if (index >= static_cast<unsigned>(paletteSize_)) {
+            Fail("palette index " + std::to_string(index) + " outside a palette of " +
+                 std::to_string(paletteSize_) + " colours");
+        }
+        return palette_[index];
+    }
+
+    Image Allocate(std::uint32_t fill) const {
+        Image image;
+        image.width = static_cast<int>(h_.width);
+        image.height = static_cast<int>(h_.height);
+        image.pixels.assign(static_cast<std::size_t>(h_.width * h_.height), fill);
+        return image;
+    }
+
+    Image DecodeRows() {
+        const std::uint64_t width = static_cast<std::uint64_t>(h_.width);
+        const std::uint64_t rows = static_cast<std::uint64_t>(h_.height);
+        const std::uint64_t bpp = static_cast<std::uint64_t>(h_.bpp);
+        const std::uint64_t rowBytes = (width * bpp + 7) / 8;
+        const std::uint64_t stride = (width * bpp + 31) / 32 * 4;
+        // The last row's padding may be missing; only bytes that are read must be there.
+        const std::uint64_t need = stride * (rows - 1) + rowBytes;
+        if (h_.dataOffset > file_.size() || file_.size() - h_.dataOffset < need) {
+            Fail("truncated pixel data");
+        }
+
+        Image image = Allocate(0);
+        const std::uint8_t* data = file_.data() + h_.dataOffset;
+        const int w = image.width;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint8_t* src = data + r * stride;
+            const std::uint64_t y = h_.topDown ? r : rows - 1 - r;
+            std::uint32_t* dst = image.pixels.data() + y * width;
+            switch (h_.bpp) {
+                case 1:
+                case 2:
+                case 4: {
+                    const int bits = h_.bpp;
+                    const unsigned valueMask = (1u << bits) - 1;
+                    for (int x = 0; x < w; ++x) {
+                        const int bit = x * bits;
+                        const int shift = 8 - bits - (bit & 7);
+                        dst[x] = Colour((src[bit >> 3] >> shift) & valueMask);
+                    }
+                    break;
+                }
+                case 8:
+                    for (int x = 0; x < w; ++x) dst[x] = Colour(src[x]);
+                    break;
+                case 16:
+                    for (int x = 0; x < w; ++x) dst[x] = Direct(U16(src + 2 * x));
+                    break;
+                case 24:
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint8_t* p = src + 3 * x;
+                        dst[x] = (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+                    }
+                    break;
+                case 32:
+                    for (int x = 0; x < w; ++x) dst[x] = Direct(U32(src + 4 * x));
+                    break;
+            }
+        }
+        return image;
+    }
+
+    std::uint32_t Direct(std::uint32_t pixel) const {
+        return (channels_[0].Extract(pixel) << 16) | (channels_[1].Extract(pixel) << 8) |
+               channels_[2].Extract(pixel);
+    }
+
+    // RLE rows run bottom-up; pixels never written (delta, early end of line or of
+    // bitmap) keep palette entry 0.
+    Image DecodeRle() {
+        if (h_.dataOffset > file_.size()) Fail("truncated RLE data");
+        const std::span<const std::uint8_t> data = file_.subspan(h_.dataOffset);
+        const bool rle4 = h_.compression == kBiRle4;
+        const std::int64_t width = h_.width;
+        const std::int64_t rows = h_.height;
+
+        Image image = Allocate(palette_[0]);
+        std::size_t at = 0;
+        auto take = [&](std::size_t n) {
+            if (data.size() - at < n) Fail("truncated RLE data");
+            const std::uint8_t* p = data.data() + at;
+            at += n;
+            return p;
+        };
+        std::int64_t x = 0;
+        std::int64_t y = 0;  // rows from the bottom
+        auto startRun = [&](std::int64_t n) {
+            if (y >= rows) Fail("RLE data past the last row");
+            if (x + n > width) Fail("RLE run past the end of row");
+            return image.pixels.data() + (rows - 1 - y) * width + x;
+        };
+
+        for (;;) {
+            const std::uint8_t* op = take(2);
+            const unsigned count = op[0];
+            const unsigned value = op[1];
+            if (count > 0) {
+                std::uint32_t* dst = startRun(count);
+                if (rle4) {
+                    const std::uint32_t colours[2] = {Colour(value >> 4),
+                                                      count > 1 ? Colour(value & 15) : 0};
+                    for (unsigned i = 0; i < count; ++i) dst[i] = colours[i & 1];
+                } else {
+                    std::fill_n(dst, count, Colour(value));
+                }
+                x += count;
+            } else if (value == 0) {  // end of line
+                if (y >= rows) Fail("RLE data past the last row");
+                x = 0;
+                ++y;
+            } else if (value == 1) {  // end of bitmap
+                break;
+            } else if (value == 2) {  // delta
+                const std::uint8_t* d = take(2);
+                if (x + d[0] > width || y + d[1] >= rows) Fail("RLE delta moves outside the image");
+                x += d[0];
+                y += d[1];
+            } else {  // absolute run of `value` pixels, padded to 16 bits
+                const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+                std::uint32_t* dst = startRun(value);
+                const std::uint8_t* src = take((bytes + 1) & ~std::size_t{1});
+                for (unsigned i = 0; i < value; ++i) {
+                    const unsigned index =
+                        rle4 ? (i & 1 ? src[i / 2] & 15 : src[i / 2] >> 4) : src[i];
+                    dst[i] = Colour(index);
+                }
+                x += value;
+            }
+        }
+        return image;
+    }
+
+    std::span<const std::uint8_t> file_;
+    const Header& h_;
+    std::array<std::uint32_t, 256> palette_{};
+    int paletteSize_ = 0;
+    std::array<Channel, 3> channels_;
+};
+
+}  // namespace
+
+Image Decode(std::span<const std::uint8_t> file) {
+    const Header header = ReadHeader(file);
+    return Decoder(file, header).Run();
+}
+
+std::vector<std::uint16_t> Convert(const Image& image, int width, int height,
+                                   platform::PixelFormat format) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() !=
+            static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height)) {
+        Fail("empty or malformed image");
+    }
+    if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension ||
+        std::int64_t{width} * height > kMaxPixels) {
+        Fail("invalid target size " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    const std::array<std::uint32_t, 3> masks = {format.redMask, format.greenMask, format.blueMask};
+    std::array<int, 3> shifts{}, widths{};
+    CheckMasks(masks, 16, shifts, widths);
+
+    // Per channel, 8-bit value -> its bits in the packed pixel.
+    std::array<std::array<std::uint16_t, 256>, 3> pack{};
+    for (int c = 0; c < 3; ++c) {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            const std::uint32_t field =
+                widths[c] <= 8 ? v >> (8 - widths[c]) : v << (widths[c] - 8);
+            pack[c][v] = static_cast<std::uint16_t>(field << shifts[c]);
+        }
+    }
+
+    // Nearest neighbour through pixel centres: source = floor((dst + 0.5) * src / dst).
+    std::vector<int> column(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        column[x] =
+            static_cast<int>((2 * std::int64_t{x} + 1) * image.width / (2 * std::int64_t{width}));
+    }
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(width) * height);
+    std::uint16_t* dst = out.data();
+    for (int y = 0; y < height; ++y) {
+        const std::int64_t sy =
+            (2 * std::int64_t{y} + 1) * image.height / (2 * std::int64_t{height});
+        const std::uint32_t* row = image.pixels.data() + sy * image.width;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = row[column[x]];
+            *dst++ = static_cast<std::uint16_t>(pack[0][(p >> 16) & 0xFF] |
+                                                pack[1][(p >> 8) & 0xFF] | pack[2][p & 0xFF]);
+        }
+    }
+    return out;
+}
+
+}  // namespace bmp
