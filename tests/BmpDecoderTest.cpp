@@ -153,13 +153,19 @@ std::string ErrorOf(const Bytes& file) {
 
 // ---- Corpus ---------------------------------------------------------------------------
 
+// The corpus sits beside the project, not in it; a checkout without it skips the
+// conformance cases loudly instead of failing the build.
 TEST(BmpSuite, CorpusIsPresent) {
+    if (!fs::is_directory(kSuite)) GTEST_SKIP() << "BMP corpus not found at " << kSuite;
     EXPECT_EQ(ListBmp("g").size(), 27u);
     EXPECT_FALSE(ListBmp("q").empty());
     EXPECT_FALSE(ListBmp("b").empty());
 }
 
 class GoodFile : public ::testing::TestWithParam<std::string> {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodFile);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuestionableFile);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BadFile);
 
 TEST_P(GoodFile, MatchesReference) {
     const Bytes file = ReadFile(kSuite / "g" / GetParam());
