@@ -5,6 +5,7 @@ TARNAVEL_PACKAGES=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick valgrind
+  desktop-file-utils dpkg-dev file
 )
 
 tarnavel_install_deps() {

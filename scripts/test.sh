@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (default and sanitizer builds).
+# Installs what is missing, builds, and runs every test (default and sanitizer builds), checks
+# the install and the package, and builds with clang++ as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 tarnavel_install_deps
 
 jobs=$(nproc)
+# clang++ must build everything without a warning; the tests run in the builds below.
+cmake --preset clang
+cmake --build --preset clang -j "$jobs"
 for preset in default sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = default ]; then
+    # What a person runs and installs: the README's run command with no display (it keeps
+    # a capture and ends the program with a click), then the install and the package.
+    env -u DISPLAY ./scripts/run.sh
+    ./scripts/check_package.sh build/default
+  fi
 done

@@ -1,10 +1,14 @@
 // Writes the window icon, resources/tarnavel.ico: a strip of film whose frames show a band
 // of colour, the picture the program puts inside its banner letters. Two classic images,
 // 32 x 32 and 16 x 16, 16 colours each, with an AND mask for the transparent corners.
+// Optionally also the same two pictures as PNG for the desktop's icon theme, written with
+// stored (uncompressed) deflate blocks so no compression library is needed.
 //
-// Usage: make_icon OUTPUT.ico
+// Usage: make_icon OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png]
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -136,9 +140,8 @@ std::vector<std::uint8_t> Dib(const Picture& p, int size) {
     return out;
 }
 
-std::vector<std::uint8_t> BuildIco() {
+std::vector<std::uint8_t> BuildIco(const std::array<const Layout*, 2>& layouts) {
     static_assert(kColours <= kPaletteSize);
-    const std::array<const Layout*, 2> layouts = {&kLarge, &kSmall};
     std::vector<std::vector<std::uint8_t>> images;
     for (const Layout* l : layouts) images.push_back(Dib(Draw(*l), l->size));
 
@@ -162,23 +165,106 @@ std::vector<std::uint8_t> BuildIco() {
     return out;
 }
 
+// PNG stores its numbers big-endian.
+void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) Put8(out, v >> shift);
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::uint32_t Adler32(const std::vector<std::uint8_t>& data) {
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+void PutChunk(std::vector<std::uint8_t>& out, const char (&type)[5],
+              const std::vector<std::uint8_t>& data) {
+    PutBe32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBe32(out, Crc32(out.data() + typeAt, out.size() - typeAt));
+}
+
+// A zlib stream of stored deflate blocks: bigger than a compressed one, but a few kilobytes
+// for these sizes.
+std::vector<std::uint8_t> StoredZlib(const std::vector<std::uint8_t>& raw) {
+    constexpr std::size_t kMaxBlock = 0xFFFF;
+    std::vector<std::uint8_t> out = {0x78, 0x01};  // deflate, 32K window, no dictionary
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kMaxBlock, raw.size() - at);
+        Put8(out, at + n == raw.size() ? 1 : 0);  // BFINAL, BTYPE 00 (stored)
+        Put16(out, static_cast<std::uint32_t>(n));
+        Put16(out, static_cast<std::uint32_t>(~n & 0xFFFF));
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                   raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    PutBe32(out, Adler32(raw));
+    return out;
+}
+
+// 8-bit RGBA; the pixels the .ico masks out are fully transparent black.
+std::vector<std::uint8_t> BuildPng(const Picture& p, int size) {
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < size; ++y) {
+        Put8(raw, 0);  // filter: none
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t c = p[static_cast<std::size_t>(y) * size + x];
+            const std::uint32_t rgb = c == kClear ? 0 : kPalette[c];
+            Put8(raw, rgb >> 16);
+            Put8(raw, rgb >> 8);
+            Put8(raw, rgb);
+            Put8(raw, c == kClear ? 0 : 0xFF);
+        }
+    }
+    std::vector<std::uint8_t> header;
+    PutBe32(header, static_cast<std::uint32_t>(size));
+    PutBe32(header, static_cast<std::uint32_t>(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // depth, RGBA, deflate, filter 0, no interlace
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    PutChunk(out, "IHDR", header);
+    PutChunk(out, "IDAT", StoredZlib(raw));
+    PutChunk(out, "IEND", {});
+    return out;
+}
+
+bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) {
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+    }
+    if (!file) std::fprintf(stderr, "make_icon: cannot write %s\n", path);
+    return static_cast<bool>(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argc > 0 ? argv[0] : "make_icon");
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png]\n",
+                     argc > 0 ? argv[0] : "make_icon");
         return 2;
     }
-    const std::vector<std::uint8_t> ico = BuildIco();
-    std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    if (file) {
-        file.write(reinterpret_cast<const char*>(ico.data()),
-                   static_cast<std::streamsize>(ico.size()));
-        file.close();
-    }
-    if (!file) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
-        return 1;
+    if (!WriteFile(argv[1], BuildIco({&kLarge, &kSmall}))) return 1;
+    if (argc == 4) {
+        if (!WriteFile(argv[2], BuildPng(Draw(kSmall), kSmall.size))) return 1;
+        if (!WriteFile(argv[3], BuildPng(Draw(kLarge), kLarge.size))) return 1;
     }
     return 0;
 }

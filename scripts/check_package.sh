@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Checks what a person installs: `cmake --install` into a scratch DESTDIR (files in place,
+# desktop entry valid, the launcher on the PATH runs the program from another directory and
+# a click ends it), then the Debian package CPack builds (version, architecture, dependencies,
+# contents). Needs a finished build.
+# Usage: scripts/check_package.sh [BUILD_DIR]   (default build/default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+. scripts/xvfb.sh
+
+passed=0
+failed=0
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what" >&2
+    failed=$((failed + 1))
+  fi
+}
+
+scratch=$(mktemp -d)
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; xvfb_stop; rm -rf "$scratch"' EXIT
+
+# --- cmake --install -------------------------------------------------------------------
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+if [ -z "$prefix" ]; then
+  echo "check_package: $build is not a configured build directory" >&2
+  exit 1
+fi
+DESTDIR="$scratch/stage" cmake --install "$build" >/dev/null
+root=$scratch/stage$prefix
+program=$root/lib/tarnavel/tarnavel
+version=$(strings "$program" | sed -n 's/^Tarnavel \([0-9][0-9.]*\)$/\1/p')
+
+check "program in lib/tarnavel" test -x "$program"
+check "version string in the installed program" test -n "$version"
+check "texture.bmp beside the program" cmp -s "$build/texture.bmp" "$root/lib/tarnavel/texture.bmp"
+check "bin/tarnavel is a relative symlink to the program" \
+  test "$(readlink "$root/bin/tarnavel")" = ../lib/tarnavel/tarnavel
+for size in 16 32; do
+  check "${size}px icon in the hicolor theme" \
+    cmp -s "resources/tarnavel-$size.png" "$root/share/icons/hicolor/${size}x$size/apps/tarnavel.png"
+done
+check "desktop entry is valid" desktop-file-validate "$root/share/applications/tarnavel.desktop"
+check "desktop entry runs the launcher" grep -qx Exec=tarnavel "$root/share/applications/tarnavel.desktop"
+check "desktop entry names the icon" grep -qx Icon=tarnavel "$root/share/applications/tarnavel.desktop"
+
+# The launcher from a directory without texture.bmp: the program must find its own.
+mkdir "$scratch/elsewhere"
+xvfb_start 40
+(cd "$scratch/elsewhere" && exec "$root/bin/tarnavel") &
+pid=$!
+check "installed launcher shows the window" xvfb_wait_window Tarnavel 10 "$pid"
+sleep 1
+xvfb_screenshot "$scratch/screen.png"
+# The banner sits in the middle of the screen; all black there means nothing was drawn.
+banner=$(convert "$scratch/screen.png" -crop 300x30+170+225 +repage -format '%[fx:maxima]' info:)
+check "banner drawn in the middle of the screen (brightest $banner)" \
+  awk -v v="$banner" 'BEGIN { exit !(v > 0.2) }'
+status=0
+xvfb_click_to_end "$pid" || status=$?
+pid=""
+check "installed program ends on a click with status 0 (got $status)" test "$status" -eq 0
+xvfb_stop
+
+# --- cpack -------------------------------------------------------------------------------
+if ! cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  exit 1
+fi
+deb=$build/package/tarnavel_${version}_$(dpkg --print-architecture).deb
+check "package file $deb" test -f "$deb"
+control=$(dpkg-deb -I "$deb" control)
+field() { sed -n "s/^$1: //p" <<<"$control"; }
+check "package version is the program's ($version)" test "$(field Version)" = "$version"
+check "package architecture" test "$(field Architecture)" = "$(dpkg --print-architecture)"
+depends=$(field Depends)
+for dep in fonts-dejavu-core libsdl2-2.0-0 libfreetype6 libfontconfig1 libc6; do
+  check "package depends on $dep" grep -qE "(^|, )$dep( |,|$)" <<<"$depends"
+done
+check "package has a maintainer" test -n "$(field Maintainer)"
+check "package section" test "$(field Section)" = x11
+
+dpkg-deb -x "$deb" "$scratch/deb"
+for path in usr/lib/tarnavel/tarnavel usr/lib/tarnavel/texture.bmp \
+  usr/share/applications/tarnavel.desktop usr/share/icons/hicolor/16x16/apps/tarnavel.png \
+  usr/share/icons/hicolor/32x32/apps/tarnavel.png; do
+  check "package holds /$path" test -f "$scratch/deb/$path"
+done
+check "package's /usr/bin/tarnavel links to the program" \
+  test "$(readlink "$scratch/deb/usr/bin/tarnavel")" = ../lib/tarnavel/tarnavel
+check "stripped program keeps its version string" \
+  grep -qx "Tarnavel $version" <(strings "$scratch/deb/usr/lib/tarnavel/tarnavel")
+
+echo "package: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
