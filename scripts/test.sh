@@ -10,6 +10,8 @@ jobs=$(nproc)
 # clang++ must build everything without a warning; the tests run in the builds below.
 cmake --preset clang
 cmake --build --preset clang -j "$jobs"
+# The strip decoder under libFuzzer for a minute.
+./scripts/fuzz.sh 60
 for preset in default sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
