@@ -19,6 +19,14 @@ using platform::HeadlessBackend;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory in quarantine, so resident size says nothing about
+// leaks there; LeakSanitizer checks them at exit instead.
+constexpr bool kResidentSizeMeaningful = false;
+#else
+constexpr bool kResidentSizeMeaningful = true;
+#endif
+
 long StatusKb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -48,7 +56,7 @@ int Passes(long n) {
     std::printf("passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak %ld kB\n",
                 static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n, StatusKb("VmHWM:"));
     if (status != 0 || b.flips != static_cast<std::uint64_t>(n)) return 1;
-    if (rssEnd - rss1k > 1024) {
+    if (kResidentSizeMeaningful && rssEnd - rss1k > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss1k);
         return 1;
     }
@@ -88,7 +96,7 @@ int Losses(long n) {
     std::printf("losses: %ld losses and regains, %llu flips, status %d, last picture %s, no flips while away: %s, resident %ld kB after 100, %ld kB after %ld\n",
                 losses, static_cast<unsigned long long>(b.flips), status, same ? "right" : "WRONG",
                 frozen ? "yes" : "NO", rss100, rssEnd, n);
-    if (rssEnd - rss100 > 1024) {
+    if (kResidentSizeMeaningful && rssEnd - rss100 > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss100);
         return 1;
     }
