@@ -76,8 +76,9 @@ struct Device {
     }
 
     // Every call starts here: it lets the backend log or fail it, and notices a loss
-    // of exclusive use since the last call.
-    void Enter(const char* call) {
+    // of exclusive use since the last call. The name's length is known where it is written,
+    // so no call measures it.
+    void Enter(std::string_view call) {
         std::int32_t injected = backend->OnCall(call);
         if (injected != DD_OK) Raise(injected, std::string(call) + " failed");
         Sync();
@@ -203,10 +204,10 @@ std::int32_t DirectX7::TickCount() {
 
 // ---- DirectDraw7 -----------------------------------------------------------------
 
-Device& DirectDraw7::Get(const char* call) const {
+Device& DirectDraw7::Get(std::string_view call) const {
     if (!impl_)
         Raise(kErrObjectNotSet,
-              std::string("Object variable not set (DirectDraw7.") + call + ")");
+              std::string("Object variable not set (DirectDraw7.").append(call) + ")");
     impl_->Enter(call);
     return *impl_;
 }
@@ -347,10 +348,10 @@ void DirectDraw7::RestoreAllSurfaces() {
 
 // ---- DirectDrawSurface7 -------------------------------------------------------------
 
-Surface& DirectDrawSurface7::Get(const char* call) const {
+Surface& DirectDrawSurface7::Get(std::string_view call) const {
     if (!impl_)
         Raise(kErrObjectNotSet,
-              std::string("Object variable not set (DirectDrawSurface7.") + call + ")");
+              std::string("Object variable not set (DirectDrawSurface7.").append(call) + ")");
     impl_->device->Enter(call);
     if (impl_->lost) Raise(DDERR_SURFACELOST, std::string(call) + ": surface lost");
     return *impl_;

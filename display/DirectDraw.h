@@ -171,7 +171,7 @@ public:
 private:
     friend class DirectDraw7;
     explicit DirectDrawSurface7(std::shared_ptr<detail::Surface> impl) : impl_(std::move(impl)) {}
-    detail::Surface& Get(const char* call) const;
+    detail::Surface& Get(std::string_view call) const;
 
     std::shared_ptr<detail::Surface> impl_;
 };
@@ -203,7 +203,7 @@ public:
 
 private:
     friend class DirectX7;
-    detail::Device& Get(const char* call) const;
+    detail::Device& Get(std::string_view call) const;
 
     std::shared_ptr<detail::Device> impl_;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <utility>
@@ -131,6 +129,24 @@ void FillRuns(const Target& target, std::int64_t x, std::int64_t y, std::span<co
     }
 }
 
+// One store per offset. Unrolled: the loop's own bookkeeping would otherwise cost more than
+// the stores.
+void StoreAt(std::uint16_t* origin, std::span<const std::int32_t> offsets, std::uint16_t colour) {
+    const std::int32_t* o = offsets.data();
+    const std::int32_t* const end = o + offsets.size();
+    for (; end - o >= 8; o += 8) {
+        origin[o[0]] = colour;
+        origin[o[1]] = colour;
+        origin[o[2]] = colour;
+        origin[o[3]] = colour;
+        origin[o[4]] = colour;
+        origin[o[5]] = colour;
+        origin[o[6]] = colour;
+        origin[o[7]] = colour;
+    }
+    for (; o != end; ++o) origin[*o] = colour;
+}
+
 // FreeType's library handle. Every face keeps it alive, so a font held past the registry's
 // destruction at exit still has a library under it.
 class FreeTypeLibrary {
@@ -163,9 +179,7 @@ class FreeTypeFont final : public Font {
     int MeasureWidth(std::string_view utf8) override;
     void Draw(const Target& target, int x, int y, std::string_view utf8,
               std::uint16_t colour) override;
-    std::uint64_t RasterisedGlyphs() const override {
-        return rasterised_.load(std::memory_order_relaxed);
-    }
+    std::uint64_t RasterisedGlyphs() const override { return rasterised_; }
     const std::string& File() const override { return file_; }
 
   private:
@@ -203,7 +217,6 @@ class FreeTypeFont final : public Font {
     int ascent_ = 0;
     int cellHeight_ = 0;
 
-    std::mutex mutex_;
     // Glyph index -> position in glyphs_, or -1 before the glyph is first drawn.
     std::vector<std::int32_t> glyphSlots_;
     std::vector<Glyph> glyphs_;
@@ -211,7 +224,7 @@ class FreeTypeFont final : public Font {
     std::vector<Run> runs_;
     std::array<Layout, kLayoutSlots> layouts_;
     std::uint64_t useClock_ = 0;
-    std::atomic<std::uint64_t> rasterised_ = 0;
+    std::uint64_t rasterised_ = 0;
 };
 
 FreeTypeFont::FreeTypeFont(std::shared_ptr<FreeTypeLibrary> library, std::string file,
@@ -257,7 +270,7 @@ FreeTypeFont::FreeTypeFont(std::shared_ptr<FreeTypeLibrary> library, std::string
 }
 
 FreeTypeFont::Glyph FreeTypeFont::Rasterise(FT_UInt index) {
-    rasterised_.fetch_add(1, std::memory_order_relaxed);
+    ++rasterised_;
     Glyph glyph;
     glyph.firstRun = static_cast<std::uint32_t>(runs_.size());
 
@@ -401,7 +414,6 @@ void FreeTypeFont::Resolve(Layout& layout, std::ptrdiff_t pitch) {
 }
 
 int FreeTypeFont::MeasureWidth(std::string_view utf8) {
-    const std::lock_guard lock(mutex_);
     if (const Layout* layout = FindLayout(utf8)) return layout->width;
     std::int64_t width = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
@@ -414,7 +426,6 @@ int FreeTypeFont::MeasureWidth(std::string_view utf8) {
 void FreeTypeFont::Draw(const Target& target, int x, int y, std::string_view utf8,
                         std::uint16_t colour) {
     if (!Usable(target) || utf8.empty()) return;
-    const std::lock_guard lock(mutex_);
     if (utf8.size() <= kMaxLaidOutBytes) {
         Layout* layout = FindLayout(utf8);
         if (layout == nullptr) layout = &LayOut(utf8);
@@ -427,8 +438,7 @@ void FreeTypeFont::Draw(const Target& target, int x, int y, std::string_view utf
             FillRuns(target, x, y, layout->runs, layout->bounds, colour);
             return;
         }
-        std::uint16_t* const origin = target.pixels + (std::ptrdiff_t{y} * target.pitch + x);
-        for (const std::int32_t offset : layout->offsets) origin[offset] = colour;
+        StoreAt(target.pixels + (std::ptrdiff_t{y} * target.pitch + x), layout->offsets, colour);
         return;
     }
     std::int64_t pen = x;
@@ -450,7 +460,6 @@ class Registry {
     }
 
     std::shared_ptr<Font> Open(std::string_view family, double points) {
-        const std::lock_guard lock(mutex_);
         for (const Entry& entry : fonts_) {
             if (entry.points == points && entry.family == family) return entry.font;
         }
@@ -516,7 +525,6 @@ class Registry {
 
     FcConfig* config_ = nullptr;
     std::shared_ptr<FreeTypeLibrary> freeType_;
-    std::mutex mutex_;
     std::vector<Entry> fonts_;
 };
 

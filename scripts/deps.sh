@@ -2,7 +2,7 @@
 # Sourced by run.sh and test.sh.
 TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick valgrind
   desktop-file-utils dpkg-dev file

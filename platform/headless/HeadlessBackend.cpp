@@ -49,9 +49,13 @@ void HeadlessBackend::Present(const std::uint16_t* pixels, int pitchPixels, int 
     lastFrame.width = width;
     lastFrame.height = height;
     lastFrame.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(pixels + static_cast<std::size_t>(y) * pitchPixels, width,
-                    lastFrame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    if (pitchPixels == width) {
+        std::copy_n(pixels, lastFrame.pixels.size(), lastFrame.pixels.begin());
+    } else {
+        for (int y = 0; y < height; ++y)
+            std::copy_n(pixels + static_cast<std::size_t>(y) * pitchPixels, width,
+                        lastFrame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+    }
     if (keepFrames) frames.push_back(lastFrame);
     if (onFlip) onFlip(*this, lastFrame);
 }

@@ -1,0 +1,28 @@
+#include "bench/ProgramDriver.h"
+
+#include <memory>
+
+#include "app/Runtime.h"
+
+namespace bench {
+
+int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body) {
+    backend.programDirectory = BENCH_PROGRAM_DIR;
+    Form1* form = nullptr;
+    bool entered = false;
+    // The first sweep comes from the first pass's DoEvents, after Init built the surfaces.
+    // Passes that `body` runs sweep again; those sweeps find the hook busy and go on.
+    backend.onPump = [&](platform::HeadlessBackend& b) {
+        if (entered) return;
+        entered = true;
+        body(*form);
+        b.PushEvent(platform::Event::Click);
+    };
+    return vb::RunForm(backend, [&] {
+        auto made = std::make_unique<Form1>();
+        form = made.get();
+        return made;
+    });
+}
+
+}  // namespace bench

@@ -1,0 +1,46 @@
+// The real program, Form1 on the headless display, handed to a benchmark from inside its
+// first event sweep: by then Init has taken the display and built every surface exactly as
+// it does at run time, and the benchmark can run passes (or pieces of one) on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "app/Form1.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace bench {
+
+// The headless display with a clock that moves a fixed step a flip, as a display showing
+// 1000 frames a second would: the strip steps every 48th pass and the rate line settles on
+// "1000". By default a flip hands nothing over (a pass measured without its present);
+// copyFrames keeps the headless display's own copy of every frame.
+class BenchBackend : public platform::HeadlessBackend {
+  public:
+    bool copyFrames = false;
+    std::uint32_t msPerFlip = 1;
+
+    void Present(const std::uint16_t* pixels, int pitchPixels, int width, int height,
+                 bool waitForVsync) override {
+        if (copyFrames)
+            HeadlessBackend::Present(pixels, pitchPixels, width, height, waitForVsync);
+        else
+            ++flips;
+        ticks += msPerFlip;
+    }
+};
+
+// Runs the program on `backend` (its directory: the build's, which holds texture.bmp),
+// calls `body` once the program is up, then ends it with a click. Returns the program's
+// exit status.
+int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body);
+
+// The three lines a pass draws, as the pass builds them.
+struct FrameLines {
+    std::string rate;
+    std::string credit = "Written by Orvandel,";
+    std::string site = "Visit my site at " + std::string(Form1::siteAddress);
+    explicit FrameLines(const Form1& form) : rate("Frame Rate: " + form.rateText + " fps") {}
+};
+
+}  // namespace bench

@@ -1,0 +1,26 @@
+// LD_PRELOAD into a program that presents through SDL: its first presented frame ends it,
+// reporting the time since exec (FirstFrame.h). The program itself is left as built.
+#include <dlfcn.h>
+
+#include "bench/FirstFrame.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+template <class F>
+static F Next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+    static const auto next = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    const int result = next(window);
+    bench::FirstFrameShown();
+    return result;
+}
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static const auto next = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    next(renderer);
+    bench::FirstFrameShown();
+}

@@ -1,0 +1,120 @@
+// The SDL backend's Present on whatever display SDL opens (DISPLAY, or SDL_VIDEODRIVER such
+// as dummy), next to a plain copy of the same bytes and an empty event sweep. The window is
+// set up as the program sets it up: borderless, exclusive, 640 x 480 at 16 bits, shown.
+//
+//   present_bench [benchmark flags]
+//   present_bench --count N     N calls of each, one callgrind dump each (see Count.h), and
+//                               the allocations each makes
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/Count.h"
+#include "platform/sdl/SdlBackend.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+const char* PathName(platform::SdlBackend::PresentPath path) {
+    switch (path) {
+        case platform::SdlBackend::PresentPath::WindowSurface:
+            return "window-surface";
+        case platform::SdlBackend::PresentPath::Renderer:
+            return "renderer";
+        case platform::SdlBackend::PresentPath::Undecided:
+            break;
+    }
+    return "undecided";
+}
+
+struct Display {
+    platform::SdlBackend backend;
+    std::vector<std::uint16_t> frame, copy;
+
+    Display() : frame(static_cast<std::size_t>(kW) * kH), copy(frame.size()) {
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
+        platform::WindowDesc desc;
+        desc.caption = "Tarnavel present bench";
+        desc.borderless = true;
+        desc.left = 157;
+        desc.top = 108;
+        desc.width = 471;
+        desc.height = 375;
+        backend.CreateWindow(desc);
+        backend.SetExclusive(true);
+        backend.SetDisplayMode(kW, kH, 16);
+        backend.ShowWindow();
+        // Let the window system map the window and settle its size.
+        for (int i = 0; i < 20; ++i) {
+            Sweep();
+            Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void Present() { backend.Present(frame.data(), kW, kW, kH, true); }
+    void Copy() {
+        std::memcpy(copy.data(), frame.data(), frame.size() * sizeof frame[0]);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    void Sweep() {
+        platform::Event event;
+        while (backend.PollEvent(event)) {
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int countPasses = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
+        countPasses = std::atoi(argv[2]);
+        if (countPasses <= 0) {
+            std::fprintf(stderr, "present_bench: --count needs a positive number of calls\n");
+            return 2;
+        }
+    } else {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    }
+    try {
+        Display display;
+        const char* path = PathName(display.backend.CurrentPresentPath());
+        std::printf("present path: %s\n", path);
+        std::fflush(stdout);
+        const std::function<void()> present = [&] { display.Present(); };
+        const std::function<void()> copy = [&] { display.Copy(); };
+        const std::function<void()> sweep = [&] { display.Sweep(); };
+        if (countPasses > 0) {
+            // Allocations are reported, not refused: on X11 the window system's own libraries
+            // allocate a reply for the round trip that ends each present.
+            bench::Count("present", present, 10, countPasses);
+            bench::Count("copy", copy, 10, countPasses);
+            bench::Count("sweep", sweep, 10, countPasses);
+            return 0;
+        }
+        benchmark::AddCustomContext("present path", path);
+        for (auto* c : {&present, &copy, &sweep}) {
+            const char* name = c == &present ? "present" : c == &copy ? "copy" : "sweep";
+            benchmark::RegisterBenchmark(name, [c](benchmark::State& state) {
+                for (auto _ : state) (*c)();
+            });
+        }
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "present_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The whole program on the headless display: time from main to the first flipped frame, then
+// `passes` passes (default 1000) and the peak resident size. Under startup_timer (or with
+// TARNAVEL_BENCH_FD set) it ends at the first frame instead, see FirstFrame.h.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/Form1.h"
+#include "app/Runtime.h"
+#include "bench/FirstFrame.h"
+#include "platform/headless/HeadlessBackend.h"
+
+namespace {
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const long passes = argc > 1 ? std::atol(argv[1]) : 1000;
+    if (passes <= 0) {
+        std::fprintf(stderr, "usage: startup_headless [PASSES]\n");
+        return 2;
+    }
+    platform::HeadlessBackend backend;
+    backend.programDirectory = BENCH_PROGRAM_DIR;
+    double firstMs = 0;
+    backend.onFlip = [&](platform::HeadlessBackend& b, const platform::HeadlessBackend::Frame&) {
+        b.ticks += 1;
+        if (b.flips == 1) {
+            bench::FirstFrameShown();
+            firstMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+        }
+        if (b.flips == static_cast<std::uint64_t>(passes)) b.PushEvent(platform::Event::Click);
+    };
+    const int status = vb::Run<Form1>(backend);
+    std::printf("first frame %.2f ms after main; %llu passes; peak resident %ld kB\n", firstMs,
+                static_cast<unsigned long long>(backend.flips), StatusKb("VmHWM:"));
+    return status;
+}
