@@ -21,5 +21,7 @@ for preset in default sanitize; do
     # a capture and ends the program with a click), then the install and the package.
     env -u DISPLAY ./scripts/run.sh
     ./scripts/check_package.sh build/default
+    # The benchmark table of the README (prints figures, asserts no timing).
+    bench/callgrind.sh build/default
   fi
 done
