@@ -52,7 +52,7 @@ check "desktop entry names the icon" grep -qx Icon=tarnavel "$root/share/applica
 
 # The launcher from a directory without texture.bmp: the program must find its own.
 mkdir "$scratch/elsewhere"
-xvfb_start 40
+xvfb_start
 (cd "$scratch/elsewhere" && exec "$root/bin/tarnavel") &
 pid=$!
 check "installed launcher shows the window" xvfb_wait_window Tarnavel 10 "$pid"

@@ -21,7 +21,7 @@ rm -rf "$out"
 mkdir -p "$out"
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; xvfb_stop' EXIT
-xvfb_start 40
+xvfb_start
 
 build/default/tarnavel &
 pid=$!

@@ -1,7 +1,7 @@
 # A virtual X server of our own for scripts that run the program without a display, and
 # pictures of its screen. Source it, then:
-#   xvfb_start [FIRST]               start Xvfb (XVFB_SCREEN, default 640x480x16) on the first
-#                                    free display from :FIRST (default 40); exports DISPLAY
+#   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16) on a free
+#                                    display; exports DISPLAY
 #   xvfb_stop                        end it (safe to call twice, or when none was started)
 #   xvfb_wait_window NAME SECS [PID] wait until a window titled NAME is visible; gives up
 #                                    early if process PID ends
@@ -16,25 +16,21 @@ XVFB_SCREEN=${XVFB_SCREEN:-640x480x16}
 XVFB_PID=""
 
 xvfb_start() {
-  local first=${1:-40} n
-  for ((n = first; n < first + 20; n++)); do
-    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-    Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-      # A server that quits at once lost the display to another one starting beside it.
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
+  # -displayfd: the server picks a free display itself and names it once it takes
+  # connections, so servers started side by side never race for a number.
+  local fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  if ! read -r -t 20 number <"$fifo"; then
+    rm -f "$fifo"
     xvfb_stop
-  done
-  echo "xvfb: no free display from :$first to :$((first + 19))" >&2
-  return 1
+    echo "xvfb: Xvfb did not start" >&2
+    return 1
+  fi
+  rm -f "$fifo"
+  export DISPLAY=":$number"
 }
 
 xvfb_stop() {

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Every way the built program can end, under Xvfb (640x480x16): its exit status, what it
+# says, and that its window is gone afterwards. Bounded in time throughout.
+# Exit 77 (skipped) when the X tools are missing.
+set -u
+program=${1:?usage: exit_paths_test.sh PATH-TO-TARNAVEL}
+texture=$(dirname "$program")/texture.bmp
+for tool in Xvfb xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+. "$(dirname "$0")/../scripts/xvfb.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() {
+  pkill -f "$work/" 2>/dev/null
+  xvfb_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
+}
+
+# A program directory of its own: the program and the strip it will find beside itself.
+make_dir() {  # NAME -> prints the directory
+  local dir=$work/$1
+  mkdir -p "$dir"
+  cp "$program" "$dir/tarnavel"
+  cp "$texture" "$dir/texture.bmp"
+  chmod 755 "$dir"
+  echo "$dir"
+}
+
+# Runs a program directory's tarnavel and expects it to fail at start-up: status 1, one
+# line on stderr that mentions WORD, no window left behind.
+expect_start_failure() {  # WHAT DIR WORD [env ...]
+  local what=$1 dir=$2 word=$3
+  shift 3
+  env "$@" timeout 20 "$dir/tarnavel" >/dev/null 2>"$dir/err"
+  local status=$?
+  echo "$what: status $status: $(head -c 200 "$dir/err")"
+  check "$what: exits 1" test "$status" -eq 1
+  check "$what: one line on stderr" test "$(grep -vc 'XDG_RUNTIME_DIR' "$dir/err")" -eq 1
+  check "$what: it names the fault" grep -q "$word" "$dir/err"
+  check "$what: no window is left" eval "! xdotool search --name '^Tarnavel$' >/dev/null 2>&1"
+}
+
+# Starts a program directory's tarnavel, waits for its window; sets pid and window.
+start() {  # DIR
+  "$1/tarnavel" 2>"$1/err" &
+  pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  sleep 0.3
+}
+# Waits up to 5 s for pid to end; sets status (124 if it had to be killed). Not in a
+# subshell: only this shell can wait for its child.
+wait_end() {
+  local i
+  status=0
+  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
+  wait "$pid" || status=$?
+}
+
+# ---- without a display ------------------------------------------------------------------
+dir=$(make_dir nodisplay)
+expect_start_failure "no display" "$dir" "display" -u DISPLAY -u WAYLAND_DISPLAY
+
+xvfb_start || exit 1
+
+# ---- ending a running program ---------------------------------------------------------------
+for how in click SIGINT SIGTERM; do
+  dir=$(make_dir "$how")
+  start "$dir"
+  check "$how: a window appeared" test -n "$window"
+  case $how in
+    click) xdotool mousemove 320 240 click 1 ;;
+    SIG*) kill -s "${how#SIG}" "$pid" ;;
+  esac
+  wait_end
+  check "$how: exits 0 (got $status)" test "$status" -eq 0
+  check "$how: the window is gone" eval "! xwininfo -id $window >/dev/null 2>&1"
+done
+
+# ---- a bad strip at start-up -----------------------------------------------------------------
+dir=$(make_dir missing); rm "$dir/texture.bmp"
+expect_start_failure "texture.bmp missing" "$dir" "File not found"
+dir=$(make_dir empty); : >"$dir/texture.bmp"
+expect_start_failure "texture.bmp empty" "$dir" "Invalid file format"
+dir=$(make_dir truncated); head -c 1000 "$texture" >"$dir/texture.bmp"
+expect_start_failure "texture.bmp truncated" "$dir" "truncated"
+dir=$(make_dir directory); rm "$dir/texture.bmp"; mkdir "$dir/texture.bmp"
+expect_start_failure "texture.bmp a directory" "$dir" "not a regular file"
+dir=$(make_dir huge)
+# 100000 x 100000 pixels declared in a 54-byte file.
+printf 'BM\066\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\240\206\001\000\240\206\001\000\001\000\030\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' >"$dir/texture.bmp"
+expect_start_failure "texture.bmp with a huge declared size" "$dir" "too large"
+dir=$(make_dir unreadable); chmod 000 "$dir/texture.bmp"
+if [ "$(id -u)" -eq 0 ]; then
+  # Root reads any file; run the program as nobody so the permissions count.
+  if command -v setpriv >/dev/null; then
+    expect_start_failure "texture.bmp unreadable" "$dir" "Permission denied" \
+      setpriv --reuid=nobody --regid=nogroup --clear-groups --
+  else
+    echo "skip: texture.bmp unreadable (root, and no setpriv)"
+  fi
+else
+  expect_start_failure "texture.bmp unreadable" "$dir" "Permission denied"
+fi
+
+# ---- no usable font ---------------------------------------------------------------------------
+dir=$(make_dir nofont)
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$dir/fonts.conf"
+expect_start_failure "no font" "$dir" "font" FONTCONFIG_FILE="$dir/fonts.conf"
+
+echo "exit_paths_test: $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The built program animating in its real window under Xvfb (640x480x16): the strip shows
+# only inside the banner's letters and moves; taking the focus away stops it and giving
+# the focus back resumes it, a hundred times over; then a click ends it with status 0.
+# Exit 77 (skipped) when the X tools are missing.
+set -u
+program=${1:?usage: real_window_animation_test.sh PATH-TO-TARNAVEL}
+for tool in Xvfb xdotool xwd convert xmessage; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+. "$(dirname "$0")/../scripts/xvfb.sh"
+
+work=$(mktemp -d)
+program_pid=
+other_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  xvfb_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
+}
+
+# A digest of the banner's pixels on screen, and the brightest channel of its rows outside
+# the banner's own 300 x 30.
+banner() { xwd -root -silent | convert xwd:- -crop 300x30+170+225 +repage rgb:- | md5sum | cut -c1-32; }
+# Waits up to 5 s for the banner to change from $1; true if it did.
+moves_from() {
+  local was=$1 i
+  for i in $(seq 50); do
+    [ "$(banner)" != "$was" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+xvfb_start || exit 1
+"$program" 2>"$work/program.err" &
+program_pid=$!
+ours=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1)
+[ -n "$ours" ] || { echo "FAIL: no window; the program said: $(cat "$work/program.err")"; exit 1; }
+sleep 0.5
+
+xwd -root -silent | convert xwd:- "$work/shot.png"
+# Inside the banner some pixels are lit (the strip through the letters) and most are black
+# (the overlay); a row strip above and below it is black.
+lit=$(convert "$work/shot.png" -crop 300x30+170+225 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+check "the strip shows through part of the banner only (lit fraction $lit)" \
+  awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
+around=$(convert "$work/shot.png" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)
+check "black around the banner and the text" test "$around" -eq 0
+check "the banner animates" moves_from "$(banner)"
+
+# Another window to take the focus: a small one in a corner, away from the banner.
+xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
+other_pid=$!
+other=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+[ -n "$other" ] || { echo "FAIL: the other window did not appear"; exit 1; }
+
+xdotool windowfocus --sync "$other"
+sleep 0.3
+still=$(banner)
+sleep 0.5
+check "with the focus elsewhere the animation stops" test "$(banner)" = "$still"
+xdotool windowfocus --sync "$ours"
+check "with the focus back it resumes" moves_from "$still"
+
+for _ in $(seq 100); do
+  xdotool windowfocus "$other"
+  sleep 0.02
+  xdotool windowfocus "$ours"
+  sleep 0.02
+done
+sleep 0.3
+kill -0 "$program_pid" 2>/dev/null
+check "still running after a hundred focus losses" test $? -eq 0
+check "and still animating" moves_from "$(banner)"
+
+xvfb_click_to_end "$program_pid" 5
+status=$?
+program_pid=
+check "a click ends it with status 0 (got $status)" test "$status" -eq 0
+[ -s "$work/program.err" ] && echo "the program said: $(cat "$work/program.err")"
+echo "real_window_animation_test: $failed failed"
+[ "$failed" -eq 0 ]
