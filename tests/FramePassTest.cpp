@@ -57,6 +57,19 @@ std::optional<int> StripFrameShown(const HeadlessBackend::Frame& f,
     return std::nullopt;
 }
 
+// Writes a 5-6-5 frame as a binary PPM, for a person to look at.
+void WritePpm(const std::filesystem::path& path, const HeadlessBackend::Frame& f) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << f.width << " " << f.height << "\n255\n";
+    for (std::uint16_t p : f.pixels) {
+        const char rgb[] = {static_cast<char>(((p >> 11) & 31) * 255 / 31),
+                            static_cast<char>(((p >> 5) & 63) * 255 / 63),
+                            static_cast<char>((p & 31) * 255 / 31)};
+        out.write(rgb, 3);
+    }
+}
+
 TEST(FramePass, TheFirstFrameShowsStripFrameZeroThroughTheLettersAndChecking) {
     Program p;
     p.backend.ticks = 100;
@@ -66,6 +79,7 @@ TEST(FramePass, TheFirstFrameShowsStripFrameZeroThroughTheLettersAndChecking) {
     });
     ASSERT_EQ(p.backend.frames.size(), 1u);
     const auto& f = p.backend.frames[0];
+    WritePpm(std::filesystem::path(TEST_OUTPUT_DIR) / "first-frame.ppm", f);
     ASSERT_EQ(f.width, kW);
     ASSERT_EQ(f.height, kH);
     EXPECT_TRUE(f.pixels == Expected(StripColour(0), "Checking"))
