@@ -3,6 +3,7 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -59,11 +60,17 @@ void CheckDesc(const WindowDesc& desc) {
 }
 
 // Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
+// Wayland is left out where it cannot be reached: libwayland would print a complaint of
+// its own beside our message.
 void PreferRealDrivers() {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
-        if (!name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0)
+        if (!name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+            (std::strcmp(name, "wayland") == 0 && !waylandReachable))
             continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
@@ -71,6 +78,50 @@ void PreferRealDrivers() {
     // A driver named in SDL_VIDEODRIVER still wins: hints do not override the environment.
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
+
+// 16-bit frame pixels as a window's 32-bit ones with 8-bit channels. Widening a channel only
+// copies bits, so a pixel's value is its low byte's value ORed with its high byte's: two
+// 256-entry tables convert a pixel with two loads.
+class Widen32 {
+  public:
+    void Make(const PixelFormat& from, Uint32 to) {
+        int bpp = 0;
+        Uint32 r = 0, g = 0, b = 0, a = 0;
+        SDL_PixelFormatEnumToMasks(to, &bpp, &r, &g, &b, &a);
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            low_[v] = Pixel(v, from, r, g, b);
+            high_[v] = Pixel(v << 8, from, r, g, b);
+        }
+    }
+    void Rows(void* to, int toPitch, const std::uint16_t* from, int fromPitch, int w, int h) const {
+        for (int y = 0; y < h; ++y) {
+            auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(to) +
+                                                         static_cast<std::ptrdiff_t>(y) * toPitch);
+            const std::uint16_t* src = from + static_cast<std::ptrdiff_t>(y) * fromPitch;
+            for (int x = 0; x < w; ++x) dst[x] = low_[src[x] & 0xFF] | high_[src[x] >> 8];
+        }
+    }
+
+  private:
+    static std::uint32_t Channel(std::uint32_t pixel, std::uint32_t mask, std::uint32_t toMask) {
+        if (mask == 0 || toMask == 0) return 0;
+        const int bits = std::popcount(mask);
+        const std::uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+        // The channel's bits repeated down to 8 bits, so full scale stays full scale.
+        std::uint32_t wide = bits > 8 ? v >> (bits - 8) : 0;
+        for (int shift = 8 - bits; bits <= 8 && shift > -bits; shift -= bits)
+            wide |= shift >= 0 ? v << shift : v >> -shift;
+        return (wide & 0xFF) << std::countr_zero(toMask);
+    }
+    static std::uint32_t Pixel(std::uint32_t pixel, const PixelFormat& f, Uint32 r, Uint32 g,
+                               Uint32 b) {
+        return Channel(pixel, f.redMask, r) | Channel(pixel, f.greenMask, g) |
+               Channel(pixel, f.blueMask, b);
+    }
+
+    std::uint32_t low_[256] = {};
+    std::uint32_t high_[256] = {};
+};
 
 const IconImage* Largest(const std::vector<IconImage>& images) {
     const IconImage* largest = nullptr;
@@ -102,6 +153,8 @@ struct SdlBackend::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
+    Uint32 textureFormat = 0;  // the frame's own, or the window's when converted on upload
+    Widen32 widen;             // to textureFormat, when it is the window's
     bool vsyncOn = false;
     bool vsyncSwitchable = true;
 
@@ -262,8 +315,20 @@ struct SdlBackend::Impl {
         }
         if (!texture || textureWidth != w || textureHeight != h) {
             if (texture) SDL_DestroyTexture(texture);
-            texture =
-                SDL_CreateTexture(renderer, SdlFormat(format), SDL_TEXTUREACCESS_STREAMING, w, h);
+            // SDL's software renderer scales from another format through its generic
+            // per-pixel blitter (some 160 instructions a pixel); from the window's own
+            // format it is a plain stretch. So there the frame is converted on upload.
+            textureFormat = SdlFormat(format);
+            SDL_RendererInfo info{};
+            const Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
+            if (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                SDL_BYTESPERPIXEL(windowFormat) == 4 && !SDL_ISPIXELFORMAT_ALPHA(windowFormat) &&
+                SDL_PIXELTYPE(windowFormat) == SDL_PIXELTYPE_PACKED32 &&
+                SDL_PIXELLAYOUT(windowFormat) == SDL_PACKEDLAYOUT_8888) {
+                textureFormat = windowFormat;
+                widen.Make(format, windowFormat);
+            }
+            texture = SDL_CreateTexture(renderer, textureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
             if (!texture) Fail("cannot make the " + Size(w, h) + " frame texture");
             textureWidth = w;
             textureHeight = h;
@@ -303,9 +368,19 @@ struct SdlBackend::Impl {
             else
                 vsyncSwitchable = false;  // this renderer keeps what it was made with
         }
-        if (SDL_UpdateTexture(texture, nullptr, pixels,
-                              pitch * static_cast<int>(sizeof(std::uint16_t))) != 0 ||
-            SDL_RenderClear(renderer) != 0 ||
+        const int pitchBytes = pitch * static_cast<int>(sizeof(std::uint16_t));
+        if (textureFormat == SdlFormat(format)) {
+            if (SDL_UpdateTexture(texture, nullptr, pixels, pitchBytes) != 0)
+                Fail("cannot show the frame");
+        } else {
+            void* dst = nullptr;
+            int dstPitch = 0;
+            if (SDL_LockTexture(texture, nullptr, &dst, &dstPitch) != 0)
+                Fail("cannot show the frame");
+            widen.Rows(dst, dstPitch, pixels, pitch, textureWidth, textureHeight);
+            SDL_UnlockTexture(texture);
+        }
+        if (SDL_RenderClear(renderer) != 0 ||
             SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0)
             Fail("cannot show the frame");
         SDL_RenderPresent(renderer);

@@ -11,7 +11,8 @@ namespace platform {
 
 class SdlBackend final : public Backend {
   public:
-    // How frames reach the screen, settled once the mode is in force on a shown window.
+    // How frames reach the screen: settled when the mode is set, looked at again when the
+    // window is shown (only then does a refused mode switch show).
     enum class PresentPath {
         Undecided,
         WindowSurface,  // rows copied straight into the window's own 16-bit surface

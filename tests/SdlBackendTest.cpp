@@ -1,0 +1,927 @@
+// SdlBackend on a real X server of its own (Xvfb): driven with xdotool and looked at with
+// xwd, xwininfo and xprop, so what is checked is what a person at the screen would see.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "platform/sdl/SdlBackend.h"
+
+// Last: Xlib's macros (None, Bool, ...) must not meet the code above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+// For sanitizer builds: libraries SDL brings in keep a little memory until the process ends
+// (D-Bus, and Mesa's GLX once the OpenGL renderer is made).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNAVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNAVEL_ASAN 1
+#endif
+#endif
+
+#ifdef TARNAVEL_ASAN
+namespace {
+// Mesa's software driver leaves memory from its one-time set-up when SDL unloads it, and a
+// library that is gone cannot be named in the leak report to let that pass: so it stays.
+const bool kMesaDriverKept = [] {
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY);
+    Dl_info where{};
+    void* symbol = glx ? dlsym(glx, "__glx_Main") : nullptr;
+    bool kept = false;
+    if (symbol && dladdr(symbol, &where) && where.dli_fname) {
+        std::string dir = where.dli_fname;
+        dir.erase(dir.rfind('/') + 1);
+        kept = dlopen((dir + "dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
+    }
+    if (glx) dlclose(glx);
+    return kept;
+}();
+}  // namespace
+#endif
+
+namespace {
+
+using platform::BackendError;
+using platform::Event;
+using platform::IconImage;
+using platform::PixelFormat;
+using platform::SdlBackend;
+using platform::WindowDesc;
+using Path = SdlBackend::PresentPath;
+using namespace std::chrono_literals;
+
+// How long the X server and its clients get to act on a request. Only a bound on waiting:
+// nothing here is timed.
+constexpr auto kPatience = 10s;
+
+// ---------------------------------------------------------------------------------------
+// Processes and the environment.
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::vector<char*> Argv(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs a program to its end and returns its exit status (-1 if it could not run or was
+// killed); its standard output goes to *out.
+int RunTool(const std::vector<std::string>& args, std::string* out = nullptr, bool quiet = false) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv = Argv(args);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (out) *out = std::move(text);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A program left running in the background until this goes out of scope.
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { Stop(); }
+
+    bool Start(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
+        std::vector<char*> argv = Argv(args);
+        return posix_spawnp(&pid_, argv[0], actions, nullptr, argv.data(), environ) == 0;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// An X server of the test's own. With -displayfd it picks a free display number itself and
+// writes it once it takes connections, so tests running side by side never race for one.
+class Xvfb {
+  public:
+    explicit Xvfb(const std::string& screen) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                            "0", screen, "-nolisten", "tcp", "-noreset"},
+                                           &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (started && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1) break;  // the server ended
+            if (c == '\n') {
+                display_ = ":" + number;
+                break;
+            }
+            number += c;
+        }
+        close(fds[0]);
+    }
+
+    // Empty if the server did not come up.
+    const std::string& Display() const { return display_; }
+
+  private:
+    Child server_;
+    std::string display_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Pixels: the frames presented and what the screen shows.
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+std::string Show(const Rgb& c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+bool Near(const Rgb& a, const Rgb& b) {
+    // Screens widen 5- and 6-bit channels to 8 bits with slightly different rounding.
+    constexpr int kSlack = 3;
+    return std::abs(a.r - b.r) <= kSlack && std::abs(a.g - b.g) <= kSlack &&
+           std::abs(a.b - b.b) <= kSlack;
+}
+
+int Widen(std::uint32_t pixel, std::uint32_t mask) {
+    const int bits = std::popcount(mask);
+    const std::uint32_t top = (1u << bits) - 1;
+    const std::uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+    return static_cast<int>((v * 255 + top / 2) / top);
+}
+
+Rgb Widen(std::uint16_t pixel, const PixelFormat& f) {
+    return {Widen(pixel, f.redMask), Widen(pixel, f.greenMask), Widen(pixel, f.blueMask)};
+}
+
+std::uint16_t Pack(const PixelFormat& f, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    auto place = [](std::uint32_t v, std::uint32_t mask) {
+        return (v << std::countr_zero(mask)) & mask;
+    };
+    return static_cast<std::uint16_t>(place(r, f.redMask) | place(g, f.greenMask) |
+                                      place(b, f.blueMask));
+}
+
+// A frame whose neighbouring pixels all differ, in rows with padding after them so a
+// pitch mistake shows. `seed` tells two frames apart.
+struct Frame {
+    int width = 640, height = 480, pitch = 640 + 9;
+    PixelFormat format;
+    std::vector<std::uint16_t> pixels;
+
+    Frame(const PixelFormat& f, int seed) : format(f) {
+        pixels.assign(static_cast<std::size_t>(pitch) * height, 0xFFFF);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<std::size_t>(y) * pitch + x] =
+                    Pack(f, (x + 2 * y + seed) & 31, (3 * x + y) & 63, (x / 8 + y / 4 + seed) & 31);
+    }
+    Rgb At(int x, int y) const {
+        return Widen(pixels[static_cast<std::size_t>(y) * pitch + x], format);
+    }
+};
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+std::optional<Screenshot> TakeScreenshot() {
+    std::string ppm;
+    if (RunTool({"sh", "-c", "xwd -root -silent | convert xwd:- -depth 8 ppm:-"}, &ppm) != 0)
+        return std::nullopt;
+    std::istringstream in(ppm);
+    std::string magic;
+    Screenshot shot;
+    int maxValue = 0;
+    // Header fields, each perhaps after a comment line (convert writes one).
+    auto field = [&in](auto& value) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        in >> value;
+    };
+    field(magic);
+    field(shot.width);
+    field(shot.height);
+    field(maxValue);
+    in.get();
+    if (magic != "P6" || maxValue != 255 || shot.width <= 0 || shot.height <= 0)
+        return std::nullopt;
+    shot.rgb.resize(static_cast<std::size_t>(shot.width) * shot.height * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()),
+            static_cast<std::streamsize>(shot.rgb.size()));
+    if (in.gcount() != static_cast<std::streamsize>(shot.rgb.size())) return std::nullopt;
+    return shot;
+}
+
+// What one screen pixel should show.
+struct Expected {
+    int x = 0, y = 0;
+    Rgb colour;
+};
+
+::testing::AssertionResult Shows(const Screenshot& shot, const std::vector<Expected>& points) {
+    int wrong = 0;
+    std::string first;
+    for (const Expected& p : points) {
+        if (p.x >= shot.width || p.y >= shot.height)
+            return ::testing::AssertionFailure() << "(" << p.x << ", " << p.y << ") is off a "
+                                                 << shot.width << "x" << shot.height << " screen";
+        const Rgb got = shot.At(p.x, p.y);
+        if (Near(got, p.colour)) continue;
+        if (wrong++ == 0)
+            first = "at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") expected " +
+                    Show(p.colour) + ", got " + Show(got);
+    }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << wrong << " of " << points.size() << " pixels wrong; first " << first;
+}
+
+// The screen is drawn by other processes, so it is looked at until it shows the points.
+::testing::AssertionResult ScreenShows(const std::vector<Expected>& points) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    ::testing::AssertionResult last = ::testing::AssertionFailure() << "no screenshot taken";
+    do {
+        if (std::optional<Screenshot> shot = TakeScreenshot()) {
+            last = Shows(*shot, points);
+            if (last) return last;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return last;
+}
+
+std::vector<Expected> WholeFrame(const Frame& frame) {
+    std::vector<Expected> points;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) points.push_back({x, y, frame.At(x, y)});
+    return points;
+}
+
+// ---------------------------------------------------------------------------------------
+// Windows as the X server sees them.
+
+struct WindowInfo {
+    int x = -1, y = -1, width = -1, height = -1;
+    std::string mapState;
+};
+
+std::optional<WindowInfo> Inspect(std::intptr_t handle) {
+    std::string text;
+    if (RunTool({"xwininfo", "-id", std::to_string(handle)}, &text, true) != 0) return std::nullopt;
+    WindowInfo info;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        auto value = [&](const char* key) -> std::optional<std::string> {
+            const auto at = line.find(key);
+            if (at == std::string::npos) return std::nullopt;
+            std::string v = line.substr(at + std::strlen(key));
+            v.erase(0, v.find_first_not_of(' '));
+            return v;
+        };
+        if (auto v = value("Absolute upper-left X:")) info.x = std::stoi(*v);
+        if (auto v = value("Absolute upper-left Y:")) info.y = std::stoi(*v);
+        if (auto v = value("Width:")) info.width = std::stoi(*v);
+        if (auto v = value("Height:")) info.height = std::stoi(*v);
+        if (auto v = value("Map State:")) info.mapState = *v;
+    }
+    return info;
+}
+
+std::string Line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// Makes an atom exist, as a window manager would (the server keeps it: -noreset).
+bool Intern(const std::string& display, const char* atom) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    const bool made = XInternAtom(x, atom, False) != 0;
+    XCloseDisplay(x);
+    return made;
+}
+
+// Asks the window, as a window manager would, to close (WM_DELETE_WINDOW).
+bool RequestClose(const std::string& display, std::intptr_t handle) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<::Window>(handle);
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, static_cast<::Window>(handle), False, NoEventMask, &e) != 0;
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
+}
+
+// ---------------------------------------------------------------------------------------
+// The fixture: one X server, one backend on it, and the steps most tests share.
+
+constexpr int kModeWidth = 640;
+constexpr int kModeHeight = 480;
+
+WindowDesc Desc(int left = 100, int top = 50, int width = 320, int height = 240) {
+    WindowDesc desc;
+    desc.caption = "Tarnavel under test";
+    desc.left = left;
+    desc.top = top;
+    desc.width = width;
+    desc.height = height;
+    desc.borderless = true;
+    return desc;
+}
+
+class SdlBackendTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert", "xwininfo", "xprop", "xlogo"})
+            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+
+    void StartServer(const std::string& screen) {
+        backend_.reset();
+        displayEnv_.reset();
+        server_.reset();
+        server_.emplace(screen);
+        ASSERT_FALSE(server_->Display().empty()) << "Xvfb -screen 0 " << screen << " did not start";
+        displayEnv_.emplace("DISPLAY", server_->Display());
+    }
+
+    SdlBackend& NewBackend() { return backend_.emplace(); }
+    SdlBackend& Backend() { return *backend_; }
+    void EndBackend() { backend_.reset(); }
+    const std::string& Display() const { return server_->Display(); }
+    std::string Id() { return std::to_string(backend_->WindowHandle()); }
+
+    // What the program does at start: a hidden window, taken full screen at 640x480x16,
+    // then shown. The window starts small and off the corner on purpose.
+    void ShowExclusive() {
+        SdlBackend& b = NewBackend();
+        ASSERT_NO_THROW(b.CreateWindow(Desc()));
+        ASSERT_NO_THROW(b.SetExclusive(true));
+        ASSERT_NO_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16));
+        ASSERT_NO_THROW(b.ShowWindow());
+    }
+
+    void Present(const Frame& f, bool waitForVsync = false) {
+        ASSERT_NO_THROW(
+            Backend().Present(f.pixels.data(), f.pitch, f.width, f.height, waitForVsync));
+    }
+
+    // Polls events until `done` holds; false if it never did.
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        for (;;) {
+            Drain();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    // Polls events for a while, so news that is still on its way arrives.
+    void PumpFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            Drain();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    void Drain() {
+        for (Event e; Backend().PollEvent(e);) events_.push_back(e);
+    }
+    int Count(Event kind) const {
+        return static_cast<int>(std::count(events_.begin(), events_.end(), kind));
+    }
+    void ForgetEvents() { events_.clear(); }
+
+    // xdotool with `ID` standing for our window.
+    int Xdotool(const std::string& actions) {
+        std::vector<std::string> args{"xdotool"};
+        std::istringstream words(actions);
+        for (std::string w; words >> w;) args.push_back(w == "ID" ? Id() : w);
+        return RunTool(args);
+    }
+
+  private:
+    std::optional<Xvfb> server_;
+    std::optional<ScopedEnv> displayEnv_;
+    std::optional<SdlBackend> backend_;  // after the server: it goes first
+    std::vector<Event> events_;
+};
+
+// ---------------------------------------------------------------------------------------
+
+TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
+    std::string unused;
+    for (int n = 4242; n < 4342 && unused.empty(); ++n) {
+        struct stat st {};
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0)
+            unused = ":" + std::to_string(n);
+    }
+    ASSERT_FALSE(unused.empty());
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> display;
+    };
+    const Case cases[] = {
+        {"DISPLAY unset", std::nullopt},
+        {"DISPLAY naming no server", unused},
+        {"DISPLAY malformed", "not a display"},
+    };
+    // Nothing else may stand in for X: no Wayland, no driver chosen by hand.
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv display("DISPLAY", c.display);
+        SdlBackend backend;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                backend.CreateWindow(Desc());
+                ADD_FAILURE() << "CreateWindow succeeded without a display";
+            } catch (const BackendError& e) {
+                const std::string what = e.what();
+                EXPECT_EQ(what.rfind("cannot open the display: ", 0), 0u) << what;
+                EXPECT_GT(what.size(), std::strlen("cannot open the display: ")) << what;
+                EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+            }
+        }
+        // Without a window every call is refused or does nothing.
+        EXPECT_EQ(backend.WindowHandle(), 0);
+        EXPECT_FALSE(backend.Active());
+        Event e{};
+        EXPECT_FALSE(backend.PollEvent(e));
+        EXPECT_THROW(backend.ShowWindow(), BackendError);
+        EXPECT_THROW(backend.SetExclusive(true), BackendError);
+    }
+}
+
+TEST_F(SdlBackendTest, WindowIsMadeAsDescribed) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    // SDL marks a borderless window only through an atom a window manager would make.
+    ASSERT_TRUE(Intern(Display(), "_MOTIF_WM_HINTS"));
+    WindowDesc desc = Desc(30, 40, 200, 100);
+    desc.icon.push_back({16, 16, std::vector<std::uint32_t>(16 * 16, 0xFF112233)});
+    IconImage big{32, 32, std::vector<std::uint32_t>(32 * 32, 0x80FFFFFF)};
+    big.argb[0] = 0xFF00FF00;
+    desc.icon.push_back(big);  // the largest, though not first
+
+    SdlBackend& b = NewBackend();
+    EXPECT_EQ(b.WindowHandle(), 0);
+    EXPECT_FALSE(b.Active());
+    ASSERT_NO_THROW(b.CreateWindow(desc));
+    ASSERT_NE(b.WindowHandle(), 0);
+    std::optional<WindowInfo> info = Inspect(b.WindowHandle());
+    ASSERT_TRUE(info) << "the handle names no X window";
+    EXPECT_EQ(info->mapState, "IsUnMapped") << "made visible before ShowWindow";
+    EXPECT_FALSE(b.Active());
+
+    ASSERT_NO_THROW(b.ShowWindow());
+    EXPECT_TRUE(b.Active());
+    info = Inspect(b.WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mapState, "IsViewable");
+    EXPECT_EQ(info->x, 30);
+    EXPECT_EQ(info->y, 40);
+    EXPECT_EQ(info->width, 200);
+    EXPECT_EQ(info->height, 100);
+
+    std::string out;
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", Id()}, &out), 0);
+    EXPECT_EQ(Line(out), desc.caption);
+    EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_NET_WM_ICON", "32c", "=$0,$1,$2,$3",
+                       "_NET_WM_ICON"},
+                      &out),
+              0);
+    EXPECT_EQ(Line(out), "_NET_WM_ICON=32,32," + std::to_string(0xFF00FF00u) + "," +
+                             std::to_string(0x80FFFFFFu));
+    // Motif hints: flags, functions, decorations; no decorations at all.
+    EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_MOTIF_WM_HINTS", "32c", "=$2",
+                       "_MOTIF_WM_HINTS"},
+                      &out),
+              0);
+    EXPECT_EQ(Line(out), "_MOTIF_WM_HINTS=0");
+}
+
+struct DirectCase {
+    const char* screen;
+    PixelFormat format;
+};
+
+void PrintTo(const DirectCase& c, std::ostream* os) {
+    *os << c.screen;
+}
+
+class SdlBackendDirect : public SdlBackendTest, public ::testing::WithParamInterface<DirectCase> {};
+
+// A 640x480 display of 16-bit depth (or 15, which is 5-5-5 in 16 bits) takes frames as
+// they are: no renderer, every pixel where it was put.
+TEST_P(SdlBackendDirect, ModeShowsFramesThroughTheWindowSurface) {
+    const DirectCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    EXPECT_EQ(Backend().Format(), c.format);
+    EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+
+    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mapState, "IsViewable");
+    EXPECT_EQ(info->x, 0);
+    EXPECT_EQ(info->y, 0);
+    EXPECT_EQ(info->width, kModeWidth);
+    EXPECT_EQ(info->height, kModeHeight);
+
+    for (int seed : {0, 7}) {
+        SCOPED_TRACE("frame " + std::to_string(seed));
+        const Frame frame(Backend().Format(), seed);
+        ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
+        EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+        EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SdlBackendDirect,
+                         ::testing::Values(DirectCase{"640x480x16", platform::kRgb565},
+                                           DirectCase{"640x480x15", platform::kRgb555}),
+                         [](const auto& info) {
+                             return std::string(info.param.screen).substr(8) + "bit";
+                         });
+
+struct ScaledCase {
+    const char* screen;
+    int width, height;  // of the screen
+    double scale;       // of the picture
+    int left, top;      // where the picture starts
+};
+
+void PrintTo(const ScaledCase& c, std::ostream* os) {
+    *os << c.screen;
+}
+
+class SdlBackendScaled : public SdlBackendTest,
+                         public ::testing::WithParamInterface<std::tuple<ScaledCase, const char*>> {
+};
+
+// Where 640x480 cannot be had the desktop's mode stays, and the picture is scaled up with
+// its aspect kept, sharp, between black bars.
+TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
+    const auto& [c, driver] = GetParam();
+    ScopedEnv renderDriver("SDL_RENDER_DRIVER",
+                           *driver ? std::optional<std::string>(driver) : std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    EXPECT_EQ(Backend().Format(), platform::kRgb565);
+    EXPECT_EQ(Backend().CurrentPresentPath(), Path::Renderer);
+
+    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    ASSERT_TRUE(info) << "WindowHandle() names no window once the renderer is made";
+    EXPECT_EQ(info->mapState, "IsViewable");
+    EXPECT_EQ(info->x, 0);
+    EXPECT_EQ(info->y, 0);
+    EXPECT_EQ(info->width, c.width);
+    EXPECT_EQ(info->height, c.height);
+
+    const int pictureW = static_cast<int>(kModeWidth * c.scale + 0.5);
+    const int pictureH = static_cast<int>(kModeHeight * c.scale + 0.5);
+    for (int seed : {0, 7}) {
+        SCOPED_TRACE("frame " + std::to_string(seed));
+        const Frame frame(Backend().Format(), seed);
+        ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
+        std::vector<Expected> points;
+        // Source pixels at the edges and inside, each looked at where its centre lands.
+        for (int sy : {0, 1, 2, 117, 240, 241, 477, 478, 479})
+            for (int sx : {0, 1, 2, 5, 319, 320, 321, 637, 638, 639})
+                points.push_back({c.left + static_cast<int>((sx + 0.5) * c.scale),
+                                  c.top + static_cast<int>((sy + 0.5) * c.scale),
+                                  frame.At(sx, sy)});
+        // The picture's own corners.
+        points.push_back({c.left, c.top, frame.At(0, 0)});
+        points.push_back({c.left + pictureW - 1, c.top + pictureH - 1, frame.At(639, 479)});
+        // The bars, along their whole length.
+        const Rgb black{0, 0, 0};
+        for (int x = 0; x < c.width; x += 3)
+            for (int y : {0, c.top - 1, c.top + pictureH, c.height - 1})
+                if (y >= 0 && y < c.height && (y < c.top || y >= c.top + pictureH))
+                    points.push_back({x, y, black});
+        for (int y = 0; y < c.height; y += 3)
+            for (int x : {0, c.left - 1, c.left + pictureW, c.width - 1})
+                if (x >= 0 && x < c.width && (x < c.left || x >= c.left + pictureW))
+                    points.push_back({x, y, black});
+        EXPECT_TRUE(ScreenShows(points));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SdlBackendScaled,
+    ::testing::Combine(::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
+                                         ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
+                                         ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
+                                         ScaledCase{"1024x600x16", 1024, 600, 1.25, 112, 0}),
+                       ::testing::Values("", "software")),
+    [](const auto& info) {
+        std::string name = std::get<0>(info.param).screen;
+        std::replace(name.begin(), name.end(), 'x', '_');
+        const std::string driver = std::get<1>(info.param);
+        return name + (driver.empty() ? "_first_renderer" : "_" + driver);
+    });
+
+TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
+    struct Case {
+        const char* name;
+        const char* actions;  // xdotool, ID for our window
+        int clicks;
+    };
+    const Case cases[] = {
+        {"a click", "mousemove 320 240 click 1", 1},
+        {"two clicks", "mousemove 320 240 click --repeat 2 --delay 30 1", 2},
+        {"other buttons", "mousemove 320 240 click 3 click 2", 0},
+        {"a press alone", "mousemove 320 240 mousedown 1", 0},
+        {"another button released while the left is held", "mousemove 320 240 mousedown 1 click 3",
+         0},
+        {"a release alone",
+         "windowunmap --sync ID mousemove 320 240 mousedown 1 windowmap --sync ID mouseup 1", 0},
+        {"a press, then a click", "mousemove 320 240 mousedown 3 click 1 mouseup 3", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));  // buttons start released
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        ASSERT_EQ(Xdotool(c.actions), 0);
+        // A close request, sent once xdotool is done, reaches the window after every
+        // button event before it: the case ends there without waiting on a clock.
+        ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+        ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
+        EXPECT_EQ(Count(Event::Click), c.clicks);
+        EXPECT_EQ(Count(Event::Close), 1);
+        ForgetEvents();
+    }
+}
+
+TEST_F(SdlBackendTest, CloseRequestIsAnEvent) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+    ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
+    PumpFor(300ms);
+    EXPECT_EQ(Count(Event::Close), 1);
+    EXPECT_EQ(Count(Event::Click), 0);
+}
+
+TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
+    struct Case {
+        const char* name;
+        const char* lose;    // xdotool; HELPER is another program's window
+        const char* regain;  // xdotool
+    };
+    const Case cases[] = {
+        {"another window takes the focus", "windowfocus --sync HELPER", "windowfocus --sync ID"},
+        {"the window is unmapped", "windowunmap --sync ID", "windowmap --sync ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        Child helper;
+        ASSERT_TRUE(helper.Start({"xlogo", "-geometry", "64x64+500+20"}, nullptr));
+        std::string helperId;
+        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"},
+                          &helperId),
+                  0);
+        helperId = Line(helperId.substr(0, helperId.find('\n')));
+        PumpFor(300ms);  // whatever the start brought has arrived
+        ASSERT_TRUE(Backend().Active());
+        const std::uint32_t before = Backend().LossCount();
+
+        for (std::uint32_t round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::string lose = c.lose;
+            if (auto at = lose.find("HELPER"); at != std::string::npos)
+                lose.replace(at, 6, helperId);
+            ASSERT_EQ(Xdotool(lose), 0);
+            ASSERT_TRUE(PumpUntil([&] { return !Backend().Active(); })) << "still active";
+            PumpFor(500ms);  // late news of the same loss must not count twice
+            EXPECT_FALSE(Backend().Active());
+            EXPECT_EQ(Backend().LossCount(), before + round);
+
+            ASSERT_EQ(Xdotool(c.regain), 0);
+            ASSERT_TRUE(PumpUntil([&] { return Backend().Active(); })) << "not active again";
+            PumpFor(500ms);
+            EXPECT_TRUE(Backend().Active());
+            EXPECT_EQ(Backend().LossCount(), before + round);
+        }
+    }
+}
+
+TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    SdlBackend& b = Backend();
+    ASSERT_NO_FATAL_FAILURE(Present(Frame(b.Format(), 0)));
+
+    for (int twice = 0; twice < 2; ++twice) ASSERT_NO_THROW(b.RestoreDisplayMode());
+    std::optional<WindowInfo> info = Inspect(b.WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mapState, "IsViewable") << "exclusive use still covers the display";
+    EXPECT_EQ(info->width, kModeWidth);
+
+    for (int twice = 0; twice < 2; ++twice) ASSERT_NO_THROW(b.SetExclusive(false));
+    EXPECT_FALSE(b.Active());
+    info = Inspect(b.WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->mapState, "IsUnMapped");
+    const WindowDesc desc = Desc();
+    EXPECT_EQ(info->x, desc.left);
+    EXPECT_EQ(info->y, desc.top);
+    EXPECT_EQ(info->width, desc.width);
+    EXPECT_EQ(info->height, desc.height);
+    EXPECT_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16), BackendError);
+
+    // And the display can be taken again, as after a loss.
+    ASSERT_NO_THROW(b.SetExclusive(true));
+    ASSERT_NO_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16));
+    ASSERT_NO_THROW(b.ShowWindow());
+    const Frame frame(b.Format(), 3);
+    ASSERT_NO_FATAL_FAILURE(Present(frame));
+    EXPECT_EQ(b.CurrentPresentPath(), Path::WindowSurface);
+    EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
+
+    const std::intptr_t handle = b.WindowHandle();
+    EndBackend();
+    EXPECT_FALSE(Inspect(handle)) << "the window outlived the backend";
+}
+
+TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kModeWidth) * kModeHeight);
+    const std::uint16_t* p = pixels.data();
+    WindowDesc badIcon = Desc();
+    badIcon.icon.push_back({32, 32, std::vector<std::uint32_t>(32 * 31)});
+    WindowDesc emptyIcon = Desc();
+    emptyIcon.icon.push_back({0, 16, {}});
+
+    struct Case {
+        const char* name;
+        bool shownExclusive;  // else a backend without a window
+        std::function<void(SdlBackend&)> call;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a second window", true, [](SdlBackend& b) { b.CreateWindow(Desc()); }, "already"},
+        {"no pixels", true, [](SdlBackend& b) { b.Present(nullptr, 640, 640, 480, false); },
+         "no pixels"},
+        {"a pitch short of the width", true,
+         [p](SdlBackend& b) { b.Present(p, 639, 640, 480, false); }, "pitch of 639"},
+        {"a frame that is not the mode's size", true,
+         [p](SdlBackend& b) { b.Present(p, 640, 320, 240, false); }, "640x480 display mode"},
+        {"a frame of no size", true, [p](SdlBackend& b) { b.Present(p, 640, 640, 0, false); },
+         "640x0"},
+        {"a 32-bit mode", true, [](SdlBackend& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
+        {"a mode of no size", true, [](SdlBackend& b) { b.SetDisplayMode(0, 480, 16); },
+         "no 0x480 mode"},
+        {"showing before the window is made", false, [](SdlBackend& b) { b.ShowWindow(); },
+         "has not been created"},
+        {"presenting before the window is made", false,
+         [p](SdlBackend& b) { b.Present(p, 640, 640, 480, false); }, "has not been created"},
+        {"a window of no size", false, [](SdlBackend& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
+         "0x480 window"},
+        {"an icon short of pixels", false, [&](SdlBackend& b) { b.CreateWindow(badIcon); },
+         "holds 992 pixels, not 1024"},
+        {"an icon of no size", false, [&](SdlBackend& b) { b.CreateWindow(emptyIcon); },
+         "0x16 icon"},
+        {"a mode without exclusive use", false,
+         [](SdlBackend& b) {
+             b.CreateWindow(Desc());
+             b.SetDisplayMode(640, 480, 16);
+         },
+         "exclusive"},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shownExclusive) {
+            ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        } else {
+            NewBackend();
+        }
+        try {
+            c.call(Backend());
+            ADD_FAILURE() << "accepted";
+        } catch (const BackendError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        // Refused calls leave a working backend behind.
+        if (c.shownExclusive) {
+            const Frame frame(Backend().Format(), 1);
+            ASSERT_NO_FATAL_FAILURE(Present(frame));
+        }
+    }
+}
+
+}  // namespace
