@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -619,7 +620,13 @@ bool SdlBackend::PollEvent(Event& event) {
 }
 
 std::uint32_t SdlBackend::TicksMs() {
-    return static_cast<std::uint32_t>(SDL_GetTicks64());
+    // Time since boot, like the platform's tick: it starts large and wraps after 49.7
+    // days of uptime, not of the program's own life.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
 }
 
 SdlBackend::PresentPath SdlBackend::CurrentPresentPath() const {
