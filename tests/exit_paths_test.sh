@@ -19,15 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+. "$(dirname "$0")/script_lib.sh"
 
 # A program directory of its own: the program and the strip it will find beside itself.
 make_dir() {  # NAME -> prints the directory

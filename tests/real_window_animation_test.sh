@@ -21,15 +21,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-failed=0
-check() {  # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
-}
+. "$(dirname "$0")/script_lib.sh"
 
 # A digest of the banner's pixels on screen, and the brightest channel of its rows outside
 # the banner's own 300 x 30.
