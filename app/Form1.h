@@ -18,7 +18,6 @@ public:
         if (!object_) object_ = std::make_unique<T>();
         return object_.get();
     }
-    explicit operator bool() const { return object_ != nullptr; }
 
 private:
     std::unique_ptr<T> object_;

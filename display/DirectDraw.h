@@ -31,7 +31,6 @@ inline constexpr std::int32_t DDERR_INVALIDCAPS = MakeDDHResult(100);
 inline constexpr std::int32_t DDERR_INVALIDMODE = MakeDDHResult(120);
 inline constexpr std::int32_t DDERR_INVALIDPIXELFORMAT = MakeDDHResult(145);
 inline constexpr std::int32_t DDERR_INVALIDRECT = MakeDDHResult(150);
-inline constexpr std::int32_t DDERR_NOCOOPERATIVELEVELSET = MakeDDHResult(212);
 inline constexpr std::int32_t DDERR_NOCOLORKEY = MakeDDHResult(215);
 inline constexpr std::int32_t DDERR_NOEXCLUSIVEMODE = MakeDDHResult(225);
 inline constexpr std::int32_t DDERR_NOTFOUND = MakeDDHResult(255);
@@ -69,7 +68,6 @@ inline constexpr std::int32_t DDSCAPS_PRIMARYSURFACE = 0x200;
 
 inline constexpr std::int32_t DDBLTFAST_NOCOLORKEY = 0x0;
 inline constexpr std::int32_t DDBLTFAST_SRCCOLORKEY = 0x1;
-inline constexpr std::int32_t DDBLTFAST_DESTCOLORKEY = 0x2;
 inline constexpr std::int32_t DDBLTFAST_WAIT = 0x10;
 
 inline constexpr std::int32_t DDFLIP_WAIT = 0x1;
@@ -163,10 +161,6 @@ public:
     void Flip(const DirectDrawSurface7& target, std::int32_t flags);
 
     PixelView Pixels() const;
-
-    friend bool operator==(const DirectDrawSurface7& a, const DirectDrawSurface7& b) {
-        return a.impl_ == b.impl_;
-    }
 
 private:
     friend class DirectDraw7;
