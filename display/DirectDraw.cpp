@@ -247,6 +247,13 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height,
         Raise(DDERR_INVALIDMODE, "SetDisplayMode: unsupported mode " + std::to_string(width) +
                                      " x " + std::to_string(height) + " x " +
                                      std::to_string(bitsPerPixel));
+    // Surfaces take the display's format, and keys and colours assume separate RGB
+    // channels within 16 bits; anything else would draw wrong colours, so it is refused.
+    const platform::PixelFormat f = d.backend->Format();
+    if (!f.redMask || !f.greenMask || !f.blueMask || (f.redMask & f.greenMask) ||
+        (f.redMask & f.blueMask) || (f.greenMask & f.blueMask) ||
+        ((f.redMask | f.greenMask | f.blueMask) >> 16))
+        Raise(DDERR_INVALIDPIXELFORMAT, "SetDisplayMode: the display's pixel format is not 16-bit RGB");
     try {
         d.backend->SetDisplayMode(width, height, bitsPerPixel);
     } catch (const platform::BackendError& e) {

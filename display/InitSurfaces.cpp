@@ -33,12 +33,10 @@ void Form1::InitSurfaces() {
 
     DDPIXELFORMAT format;
     overlaySurface.GetPixelFormat(format);
-    // The sum of the masks is white only if they are separate RGB channels; anything
-    // else would key out the wrong pixels, so it is refused.
-    const std::int32_t r = format.lRBitMask, g = format.lGBitMask, b = format.lBBitMask;
-    if (!(format.lFlags & DDPF_RGB) || r == 0 || g == 0 || b == 0 || (r & g) || (r & b) || (g & b))
-        throw vb::Error(DDERR_INVALIDPIXELFORMAT, "the overlay's pixel format is not RGB");
-    const std::int32_t key = vb::CheckedAdd(vb::CheckedAdd(r, g), b);
+    // White in the overlay's own format: the display layer only makes surfaces whose
+    // masks are separate RGB channels, for which the sum is exactly white.
+    const std::int32_t key =
+        vb::CheckedAdd(vb::CheckedAdd(format.lRBitMask, format.lGBitMask), format.lBBitMask);
 
     DDCOLORKEY colourKey;
     colourKey.low = key;

@@ -87,7 +87,12 @@ public:
             if (script) script(b);
         };
         ::testing::internal::CaptureStderr();
-        status = vb::Run<Form1>(backend);
+        status = vb::RunForm(backend, [this] {
+            auto made = std::make_unique<Form1>();
+            form = made.get();
+            return made;
+        });
+        form = nullptr;
         errors = ::testing::internal::GetCapturedStderr();
         return status;
     }
@@ -96,6 +101,7 @@ public:
     bool DisplayGivenBack() const { return !backend.modeSet && !backend.exclusive; }
 
     platform::HeadlessBackend backend;
+    Form1* form = nullptr;  // while Run runs
     std::filesystem::path dir;
     int status = -1;
     std::string errors;
