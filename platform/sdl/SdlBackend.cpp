@@ -13,6 +13,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace platform {
 
@@ -211,6 +214,36 @@ struct SdlBackend::Impl {
         return display < 0 ? 0 : display;
     }
 
+    bool DisplayIs(int w, int h) const {
+        SDL_DisplayMode now{};
+        return SDL_GetCurrentDisplayMode(Display(), &now) == 0 && now.w == w && now.h == h;
+    }
+
+    // Whether a window manager runs on the window's X display (one that follows the
+    // freedesktop conventions names its check window on the root). Elsewhere, assume so.
+    bool WindowManagerRuns() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+        ::Display* x = info.info.x11.display;
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None) return false;
+        Atom type = None;
+        int bits = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False,
+                                              XA_WINDOW, &type, &bits, &count, &left,
+                                              &data) == Success &&
+                           data && count == 1;
+        if (data) XFree(data);
+        return named;
+#else
+        return true;
+#endif
+    }
+
     void Place(int x, int y, int w, int h) {
         SDL_SetWindowPosition(window, x, y);
         SDL_SetWindowSize(window, w, h);
@@ -242,6 +275,13 @@ struct SdlBackend::Impl {
         else
             Place(bounds.x, bounds.y, bounds.w, bounds.h);
         if (kind == FullScreen::Mode && SDL_SetWindowDisplayMode(window, mode) != 0) return false;
+        // With no window manager SDL's full screen changes nothing but waits out a timeout
+        // for a change nobody makes (some 100 ms at start, 300 ms at exit). Where no mode
+        // switch is needed, the window placed over the display already is full screen.
+        if (!WindowManagerRuns() && (kind == FullScreen::Desktop || DisplayIs(mode->w, mode->h))) {
+            fullScreen = kind;
+            return true;
+        }
         if (SDL_SetWindowFullscreen(window, kind == FullScreen::Mode
                                                 ? SDL_WINDOW_FULLSCREEN
                                                 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
