@@ -233,10 +233,10 @@ struct SdlBackend::Impl {
         int bits = 0;
         unsigned long count = 0, left = 0;
         unsigned char* data = nullptr;
-        const bool named = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False,
-                                              XA_WINDOW, &type, &bits, &count, &left,
-                                              &data) == Success &&
-                           data && count == 1;
+        const bool named =
+            XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &bits,
+                               &count, &left, &data) == Success &&
+            data && count == 1;
         if (data) XFree(data);
         return named;
 #else
