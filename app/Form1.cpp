@@ -26,7 +26,8 @@ Form1::Form1() : vb::Form(StoredDescription()) {}
 void Form1::Init() {
     try {
         directDraw = directX->DirectDrawCreate("");
-        directDraw.SetCooperativeLevel(hWnd(), DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+        directDraw.SetCooperativeLevel(hWnd(),
+                                       DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
         directDraw.SetDisplayMode(640, 480, 16, 0, 0);
         Show();
 

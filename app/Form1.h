@@ -13,18 +13,18 @@
 // A reference that creates its object the first time it is used.
 template <class T>
 class AutoNew {
-public:
+  public:
     T* operator->() {
         if (!object_) object_ = std::make_unique<T>();
         return object_.get();
     }
 
-private:
+  private:
     std::unique_ptr<T> object_;
 };
 
 class Form1 : public vb::Form {
-public:
+  public:
     Form1();
 
     void Form_Load() override { Init(); }

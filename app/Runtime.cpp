@@ -30,10 +30,12 @@ RunState state;
 
 volatile std::sig_atomic_t closeRequested = 0;
 
-extern "C" void OnTerminationSignal(int) { closeRequested = 1; }
+extern "C" void OnTerminationSignal(int) {
+    closeRequested = 1;
+}
 
 class SignalGuard {
-public:
+  public:
     SignalGuard() {
         closeRequested = 0;
         struct sigaction sa {};
@@ -49,7 +51,7 @@ public:
         sigaction(SIGTERM, &oldTerm_, nullptr);
     }
 
-private:
+  private:
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
 };
@@ -75,7 +77,8 @@ void Report(const std::string& caption, const char* kind, std::int32_t number,
     if (number != 0) line += " '" + platform::FormatErrorNumber(number) + "'";
     line += ": " + description;
     if (Err.Number != 0 && Err.Number != number)
-        line += "; after error '" + platform::FormatErrorNumber(Err.Number) + "': " + Err.Description;
+        line +=
+            "; after error '" + platform::FormatErrorNumber(Err.Number) + "': " + Err.Description;
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -93,7 +96,9 @@ void CreateWindow(platform::Backend& backend, const FormDescription& d) {
 
 }  // namespace
 
-std::intptr_t Form::hWnd() const { return Running().backend->WindowHandle(); }
+std::intptr_t Form::hWnd() const {
+    return Running().backend->WindowHandle();
+}
 
 void Form::Show() {
     try {
@@ -108,9 +113,15 @@ void DoEvents() {
     platform::Event event;
     while (run.backend->PollEvent(event)) {
         switch (event) {
-            case platform::Event::Click: Raise(&Form::Form_Click); break;
-            case platform::Event::Paint: Raise(&Form::Form_Paint); break;
-            case platform::Event::Close: Raise(&Form::Form_QueryUnload); break;
+            case platform::Event::Click:
+                Raise(&Form::Form_Click);
+                break;
+            case platform::Event::Paint:
+                Raise(&Form::Form_Paint);
+                break;
+            case platform::Event::Close:
+                Raise(&Form::Form_QueryUnload);
+                break;
         }
     }
     // A termination signal is one more pending event.
@@ -128,7 +139,9 @@ std::string AppObject::Path() const {
     }
 }
 
-void End() { throw EndRequest{}; }
+void End() {
+    throw EndRequest{};
+}
 
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     std::int32_t sum;

@@ -23,16 +23,16 @@ inline constexpr std::int32_t kErrOverflow = 6;
 // in twips.
 struct FormDescription {
     std::string Caption;
-    int BorderStyle = 2;  // 0: no border and no title bar
-    int ScaleMode = 1;    // 3: pixels
-    std::span<const std::uint8_t> Icon;  // .ico file
+    int BorderStyle = 2;                                       // 0: no border and no title bar
+    int ScaleMode = 1;                                         // 3: pixels
+    std::span<const std::uint8_t> Icon;                        // .ico file
     int Left = 0, Top = 0, ClientWidth = 0, ClientHeight = 0;  // twips
 };
 
 inline constexpr int kTwipsPerPixel = 15;
 
 class Form {
-public:
+  public:
     explicit Form(FormDescription description) : description_(std::move(description)) {}
     virtual ~Form() = default;
     Form(const Form&) = delete;
@@ -53,7 +53,7 @@ public:
     // or SIGINT / SIGTERM.
     virtual void Form_QueryUnload() {}
 
-private:
+  private:
     FormDescription description_;
 };
 

@@ -105,7 +105,6 @@ struct Device {
     }
 };
 
-
 }  // namespace detail
 
 using detail::Device;
@@ -142,7 +141,9 @@ bool ClipToSurface(RECT& r, int width, int height) {
     return r.Left < r.Right && r.Top < r.Bottom;
 }
 
-bool IsEmpty(const RECT& r) { return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0; }
+bool IsEmpty(const RECT& r) {
+    return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0;
+}
 
 std::string ReadWholeFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -223,7 +224,8 @@ void DirectDraw7::SetCooperativeLevel(std::intptr_t hWnd, std::int32_t flags) {
         if (flags == DDSCL_NORMAL) {
             d.backend->SetExclusive(false);
             d.level = Level::Normal;
-        } else if ((flags & kExclusive) == kExclusive && (flags & ~(kExclusive | kExclusiveExtras)) == 0) {
+        } else if ((flags & kExclusive) == kExclusive &&
+                   (flags & ~(kExclusive | kExclusiveExtras)) == 0) {
             d.backend->SetExclusive(true);
             d.level = Level::Exclusive;
             d.seenLosses = d.backend->LossCount();
@@ -236,9 +238,8 @@ void DirectDraw7::SetCooperativeLevel(std::intptr_t hWnd, std::int32_t flags) {
     }
 }
 
-void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height,
-                                 std::int32_t bitsPerPixel, std::int32_t refreshRate,
-                                 std::int32_t flags) {
+void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
+                                 std::int32_t refreshRate, std::int32_t flags) {
     Device& d = Get("SetDisplayMode");
     if (d.level != Level::Exclusive)
         Raise(DDERR_NOEXCLUSIVEMODE, "SetDisplayMode: exclusive use is not held");
@@ -253,7 +254,8 @@ void DirectDraw7::SetDisplayMode(std::int32_t width, std::int32_t height,
     if (!f.redMask || !f.greenMask || !f.blueMask || (f.redMask & f.greenMask) ||
         (f.redMask & f.blueMask) || (f.greenMask & f.blueMask) ||
         ((f.redMask | f.greenMask | f.blueMask) >> 16))
-        Raise(DDERR_INVALIDPIXELFORMAT, "SetDisplayMode: the display's pixel format is not 16-bit RGB");
+        Raise(DDERR_INVALIDPIXELFORMAT,
+              "SetDisplayMode: the display's pixel format is not 16-bit RGB");
     try {
         d.backend->SetDisplayMode(width, height, bitsPerPixel);
     } catch (const platform::BackendError& e) {
@@ -311,7 +313,8 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
     std::string file = ReadWholeFile(path);
     bmp::Image image;
     try {
-        image = bmp::Decode(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
+        image =
+            bmp::Decode(std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()));
     } catch (const bmp::DecodeError& e) {
         Raise(kErrInvalidFileFormat, "Invalid file format: " + path + ": " + e.what());
     } catch (const std::bad_alloc&) {
@@ -329,7 +332,8 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
 }
 
 std::int32_t DirectDraw7::TestCooperativeLevel() {
-    if (!impl_) Raise(kErrObjectNotSet, "Object variable not set (DirectDraw7.TestCooperativeLevel)");
+    if (!impl_)
+        Raise(kErrObjectNotSet, "Object variable not set (DirectDraw7.TestCooperativeLevel)");
     Device& d = *impl_;
     if (std::int32_t injected = d.backend->OnCall("TestCooperativeLevel")) return injected;
     d.Sync();
@@ -383,8 +387,7 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
 void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDrawSurface7& source,
                                  const RECT& srcRect, std::int32_t flags) {
     Surface& d = Get("BltFast");
-    if (!source.impl_)
-        Raise(kErrObjectNotSet, "Object variable not set (BltFast source surface)");
+    if (!source.impl_) Raise(kErrObjectNotSet, "Object variable not set (BltFast source surface)");
     Surface& s = *source.impl_;
     if (s.lost) Raise(DDERR_SURFACELOST, "BltFast: source surface lost");
     if (flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))
@@ -404,10 +407,12 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
     std::int64_t dx0 = x, dy0 = y;
     std::int64_t dx1 = dx0 + (src.Right - src.Left), dy1 = dy0 + (src.Bottom - src.Top);
     std::int64_t cx0 = std::max<std::int64_t>(dx0, 0), cy0 = std::max<std::int64_t>(dy0, 0);
-    std::int64_t cx1 = std::min<std::int64_t>(dx1, d.width), cy1 = std::min<std::int64_t>(dy1, d.height);
+    std::int64_t cx1 = std::min<std::int64_t>(dx1, d.width),
+                 cy1 = std::min<std::int64_t>(dy1, d.height);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const int width = static_cast<int>(cx1 - cx0), height = static_cast<int>(cy1 - cy0);
-    const int sx = src.Left + static_cast<int>(cx0 - dx0), sy = src.Top + static_cast<int>(cy0 - dy0);
+    const int sx = src.Left + static_cast<int>(cx0 - dx0),
+              sy = src.Top + static_cast<int>(cy0 - dy0);
 
     const std::uint16_t* from = s.Row(sy) + sx;
     std::uint16_t* to = d.Row(static_cast<int>(cy0)) + cx0;

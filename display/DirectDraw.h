@@ -131,7 +131,7 @@ struct PixelView {
 };
 
 class DirectDrawSurface7 {
-public:
+  public:
     DirectDrawSurface7() = default;
     DirectDrawSurface7(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -162,7 +162,7 @@ public:
 
     PixelView Pixels() const;
 
-private:
+  private:
     friend class DirectDraw7;
     explicit DirectDrawSurface7(std::shared_ptr<detail::Surface> impl) : impl_(std::move(impl)) {}
     detail::Surface& Get(std::string_view call) const;
@@ -171,7 +171,7 @@ private:
 };
 
 class DirectDraw7 {
-public:
+  public:
     DirectDraw7() = default;
     DirectDraw7(std::nullptr_t) {}
     explicit operator bool() const { return impl_ != nullptr; }
@@ -195,7 +195,7 @@ public:
     // Gives lost surfaces their memory back, not their contents.
     void RestoreAllSurfaces();
 
-private:
+  private:
     friend class DirectX7;
     detail::Device& Get(std::string_view call) const;
 
@@ -203,7 +203,7 @@ private:
 };
 
 class DirectX7 {
-public:
+  public:
     // "" is the default display.
     DirectDraw7 DirectDrawCreate(std::string_view guid);
     // Milliseconds, signed 32-bit, wrapping.

@@ -11,7 +11,7 @@
 namespace text {
 
 class FontError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,7 +24,7 @@ struct Target {
 };
 
 class Font {
-public:
+  public:
     // The font that best matches `family` at `points` (96 dots per inch), resolved by
     // fontconfig. Fonts are shared: the same request returns the same object and cache.
     // Throws FontError when no font file can be found or loaded.

@@ -24,7 +24,9 @@ std::string_view Join(char (&out)[128], std::string_view prefix, std::string_vie
 
 }  // namespace
 
-bool Form1::ExModeActive() { return directDraw.TestCooperativeLevel() == DD_OK; }
+bool Form1::ExModeActive() {
+    return directDraw.TestCooperativeLevel() == DD_OK;
+}
 
 void Form1::blt() {
     try {
@@ -55,7 +57,8 @@ void Form1::blt() {
         RECT overlaySource;
         overlaySource.Right = 300;
         overlaySource.Bottom = 30;
-        backBuffer.BltFast(kBannerX, kBannerY, overlaySurface, overlaySource, DDBLTFAST_SRCCOLORKEY);
+        backBuffer.BltFast(kBannerX, kBannerY, overlaySurface, overlaySource,
+                           DDBLTFAST_SRCCOLORKEY);
 
         char line[128];
         backBuffer.DrawText(10, 10, Join(line, "Frame Rate: ", rateText, " fps"), false);

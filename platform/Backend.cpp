@@ -17,7 +17,9 @@ Backend& Current() {
     return *current;
 }
 
-void SetCurrent(Backend* backend) { current = backend; }
+void SetCurrent(Backend* backend) {
+    current = backend;
+}
 
 std::string Backend::ProgramDirectory() const {
     // The executable's own directory, not the working directory: the program finds

@@ -46,12 +46,12 @@ enum class Event {
 
 // Raised by a backend when the window system refuses a request.
 class BackendError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Creates the one window, hidden. Throws BackendError when no display can be had.

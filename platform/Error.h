@@ -10,14 +10,14 @@
 namespace platform {
 
 class Error : public std::runtime_error {
-public:
+  public:
     Error(std::int32_t number, const std::string& description)
         : std::runtime_error(description), number_(number) {}
 
     std::int32_t Number() const { return number_; }
     std::string Description() const { return what(); }
 
-private:
+  private:
     std::int32_t number_;
 };
 

@@ -11,7 +11,7 @@
 namespace resources {
 
 class IconError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

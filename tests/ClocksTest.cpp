@@ -9,7 +9,7 @@
 namespace {
 
 class ClocksTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::SetCurrent(&backend); }
     void TearDown() override { platform::SetCurrent(nullptr); }
 

@@ -48,14 +48,15 @@ void SetRow(DirectDrawSurface7& s, int y, const std::vector<std::uint16_t>& valu
 }
 
 class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
-protected:
+  protected:
     explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565) : backend(format) {}
 
     void SetUp() override {
         platform::SetCurrent(&backend);
         backend.CreateWindow({});
         dd = DirectX7().DirectDrawCreate("");
-        dd.SetCooperativeLevel(HeadlessBackend::kHandle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
+        dd.SetCooperativeLevel(HeadlessBackend::kHandle,
+                               DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
         dd.SetDisplayMode(640, 480, 16, 0, 0);
         backend.ShowWindow();
     }
@@ -118,7 +119,8 @@ TEST_F(DirectDraw565Test, ColorFillIsClippedToTheSurface) {
 
 TEST_F(DirectDraw565Test, KeyedBltSkipsExactlyTheKeyPixels) {
     // 9 x 1 is enough: key at both ends, in the middle, and neighbours one off.
-    const std::vector<std::uint16_t> src = {0xFFFF, 1, 0xFFFE, 0xFFFF, 0, 0xFFFF, 0x7FFF, 2, 0xFFFF};
+    const std::vector<std::uint16_t> src = {0xFFFF, 1,      0xFFFE, 0xFFFF, 0,
+                                            0xFFFF, 0x7FFF, 2,      0xFFFF};
     const std::vector<std::uint16_t> under(9, 0x1234);
     struct Case {
         const char* name;
@@ -126,9 +128,9 @@ TEST_F(DirectDraw565Test, KeyedBltSkipsExactlyTheKeyPixels) {
         std::vector<std::uint16_t> expected;
     } cases[] = {
         {"unkeyed copies everything", DDBLTFAST_WAIT, src},
-        {"keyed", DDBLTFAST_SRCCOLORKEY,
-         {0x1234, 1, 0xFFFE, 0x1234, 0, 0x1234, 0x7FFF, 2, 0x1234}},
-        {"keyed with wait", DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT,
+        {"keyed", DDBLTFAST_SRCCOLORKEY, {0x1234, 1, 0xFFFE, 0x1234, 0, 0x1234, 0x7FFF, 2, 0x1234}},
+        {"keyed with wait",
+         DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT,
          {0x1234, 1, 0xFFFE, 0x1234, 0, 0x1234, 0x7FFF, 2, 0x1234}},
     };
     for (const Case& c : cases) {
@@ -173,7 +175,8 @@ TEST_F(DirectDraw565Test, SourceRectangleOutsideTheSourceIsAnError) {
                         Rect(0, 1, 4, 1)};
     DirectDrawSurface7 from = Plain(4, 2), to = Plain(4, 2);
     for (const RECT& r : bad) {
-        SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
+        SCOPED_TRACE(testing::Message()
+                     << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom);
         EXPECT_EQ(ErrorOf([&] { to.BltFast(0, 0, from, r, DDBLTFAST_WAIT); }), DDERR_INVALIDRECT);
     }
 }
@@ -205,7 +208,7 @@ TEST_F(DirectDraw565Test, BusyBlitterFailsOnlyWithoutTheWaitFlag) {
 // ---- pixel formats ----------------------------------------------------------------
 
 class PixelFormatTest : public DirectDrawTest {
-protected:
+  protected:
     PixelFormatTest() : DirectDrawTest(GetParam()) {}
 };
 
@@ -345,7 +348,7 @@ TEST_F(DirectDraw565Test, TickCountIsSignedAndWraps) {
 // ---- surfaces from files ---------------------------------------------------------------
 
 class SurfaceFromFileTest : public DirectDrawTest {
-protected:
+  protected:
     SurfaceFromFileTest() : DirectDrawTest(GetParam()) {}
     void SetUp() override {
         DirectDrawTest::SetUp();
@@ -361,7 +364,8 @@ protected:
     std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::string path = (dir / name).string();
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     DDSURFACEDESC2 Desc(int w, int h) {
@@ -377,12 +381,11 @@ protected:
 
 // A 2 x 2, 24-bit, bottom-up bitmap: top row red, blue; bottom row green, white.
 std::vector<std::uint8_t> TwoByTwo() {
-    return {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,          // file header
-            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,       // info header
-            0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0,
-            0, 255, 0, 255, 255, 255, 0, 0,                          // bottom: green, white
-            0, 0, 255, 255, 0, 0, 0, 0};                             // top: red, blue
+    return {'B', 'M', 70,  0,   0,  0, 0, 0, 0,   0, 54,  0,   0,   0,         // file header
+            40,  0,   0,   0,   2,  0, 0, 0, 2,   0, 0,   0,   1,   0, 24, 0,  // info header
+            0,   0,   0,   0,   16, 0, 0, 0, 0,   0, 0,   0,   0,   0, 0,  0, 0,
+            0,   0,   0,   0,   0,  0, 0, 0, 255, 0, 255, 255, 255, 0, 0,  // bottom: green, white
+            0,   0,   255, 255, 0,  0, 0, 0};                              // top: red, blue
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFromFileTest,

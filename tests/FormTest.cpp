@@ -34,8 +34,8 @@ TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
     Program p;
     p.backend.recordCalls = true;
     EXPECT_EQ(p.Run([](HeadlessBackend& b) {
-                  if (b.pumps == 3) b.PushEvent(Event::Click);
-              }),
+        if (b.pumps == 3) b.PushEvent(Event::Click);
+    }),
               0);
     const std::vector<std::string> startUp = {
         "DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode", "Show", "CreateSurface",
@@ -80,10 +80,18 @@ TEST(StartUp, AFailureAtAnyStepEndsWithTheDisplayGivenBack) {
         const char* call;
         int occurrence;
     } cases[] = {
-        {"SetCooperativeLevel", 1}, {"SetDisplayMode", 1}, {"CreateSurface", 1},
-        {"GetAttachedSurface", 1},  {"SetForeColor", 1},   {"CreateSurfaceFromFile", 1},
-        {"CreateSurface", 2},       {"BltColorFill", 1},   {"SetForeColor", 2},
-        {"SetFont", 1},             {"DrawText", 1},       {"GetPixelFormat", 1},
+        {"SetCooperativeLevel", 1},
+        {"SetDisplayMode", 1},
+        {"CreateSurface", 1},
+        {"GetAttachedSurface", 1},
+        {"SetForeColor", 1},
+        {"CreateSurfaceFromFile", 1},
+        {"CreateSurface", 2},
+        {"BltColorFill", 1},
+        {"SetForeColor", 2},
+        {"SetFont", 1},
+        {"DrawText", 1},
+        {"GetPixelFormat", 1},
         {"SetColorKey", 1},
     };
     for (const Case& c : cases) {
@@ -166,11 +174,11 @@ TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
         p.backend.recordCalls = true;
         std::uint64_t endedAt = 0;
         EXPECT_EQ(p.Run([&](HeadlessBackend& b) {
-                      if (b.pumps == 5) {
-                          endedAt = b.flips;
-                          c.end(b);
-                      }
-                  }),
+            if (b.pumps == 5) {
+                endedAt = b.flips;
+                c.end(b);
+            }
+        }),
                   0);
         EXPECT_TRUE(p.DisplayGivenBack());
         EXPECT_EQ(p.backend.flips, endedAt) << "nothing is drawn after the end is asked for";
@@ -197,7 +205,10 @@ TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
         {"empty", [](Program& p) { p.WriteTexture({}); }, "Invalid file format"},
         {"truncated", [&](Program& p) { p.WriteTexture(truncated); }, "Invalid file format"},
         {"huge declared size", [&](Program& p) { p.WriteTexture(huge); }, "Invalid file format"},
-        {"not a bitmap", [](Program& p) { p.WriteTexture({'G', 'I', 'F', '8', '9', 'a'}); },
+        {"not a bitmap",
+         [](Program& p) {
+             p.WriteTexture({'G', 'I', 'F', '8', '9', 'a'});
+         },
          "Invalid file format"},
         {"a directory",
          [](Program& p) {

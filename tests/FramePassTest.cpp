@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kW = 640, kH = 480, kBannerX = 170, kBannerY = 225;
 
-std::uint32_t OtherStripColour(int frame) { return 0x2020F0u - static_cast<std::uint32_t>(frame) * 0x000400u; }
+std::uint32_t OtherStripColour(int frame) {
+    return 0x2020F0u - static_cast<std::uint32_t>(frame) * 0x000400u;
+}
 
 std::uint16_t Packed(std::uint32_t rrggbb, platform::PixelFormat f = platform::kRgb565) {
     // blit::Pack takes red in the low byte.
@@ -32,12 +34,13 @@ std::uint16_t Packed(std::uint32_t rrggbb, platform::PixelFormat f = platform::k
 // strip colour through the banner's glyphs, the three white lines.
 std::vector<std::uint16_t> Expected(std::uint32_t stripColour, const std::string& rate) {
     std::vector<std::uint16_t> banner(300 * 30, 0);
-    text::Font::Open("Verdana", 22)->Draw({banner.data(), 300, 300, 30}, 5, 0,
-                                          Form1::siteAddress, 1);
+    text::Font::Open("Verdana", 22)
+        ->Draw({banner.data(), 300, 300, 30}, 5, 0, Form1::siteAddress, 1);
     std::vector<std::uint16_t> screen(kW * kH, 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 300; ++x)
-            if (banner[y * 300 + x]) screen[(kBannerY + y) * kW + kBannerX + x] = Packed(stripColour);
+            if (banner[y * 300 + x])
+                screen[(kBannerY + y) * kW + kBannerX + x] = Packed(stripColour);
     auto font = text::Font::Default();
     const text::Target t{screen.data(), kW, kW, kH};
     font->Draw(t, 10, 10, "Frame Rate: " + rate + " fps", 0xFFFF);
@@ -139,7 +142,8 @@ TEST(FramePass, LosingTheDisplayStopsFlipsAndRegainingRestoresAndReloadsTheStrip
     EXPECT_TRUE(StripFrameShown(p.backend.lastFrame, OtherStripColour).has_value())
         << "the strip replaced during the loss is what shows";
     EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "RestoreAllSurfaces"), 1);
-    EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"), 2);
+    EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"),
+              2);
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
@@ -187,8 +191,10 @@ TEST(FramePass, APaintDuringAPassRebuildsTheSurfacesOnce) {
             }
             if (b.pumps == 80) b.PushEvent(Event::Click);
         });
-        EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "RestoreAllSurfaces"), 1);
-        EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"), 2);
+        EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "RestoreAllSurfaces"),
+                  1);
+        EXPECT_EQ(
+            std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"), 2);
         EXPECT_GT(p.backend.flips, flipsAfter) << "passes draw again after the restore";
         EXPECT_TRUE(StripFrameShown(p.backend.lastFrame).has_value());
     }
@@ -249,7 +255,8 @@ TEST(FramePass, ABusyBlitterEndsThePassBeforeTheTextAndTheFlip) {
         }
         if (b.pumps == 8) {
             EXPECT_EQ(b.flips, flipsBefore) << "the pass with the busy blit did not flip";
-            const std::vector<std::string> pass(b.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), b.calls.end());
+            const std::vector<std::string> pass(
+                b.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), b.calls.end());
             EXPECT_EQ(std::count(pass.begin(), pass.end(), "DrawText"), 0);
             b.PushEvent(Event::Click);
         }

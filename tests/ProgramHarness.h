@@ -29,7 +29,8 @@ inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = S
     const int w = 300, h = 600, rowBytes = w * 3, size = 54 + rowBytes * h;
     std::vector<std::uint8_t> b(static_cast<std::size_t>(size), 0);
     auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -53,7 +54,7 @@ inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = S
 }
 
 class Program {
-public:
+  public:
     explicit Program(platform::PixelFormat format = platform::kRgb565) : backend(format) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
@@ -71,7 +72,8 @@ public:
 
     void WriteTexture(const std::vector<std::uint8_t>& bytes) const {
         std::ofstream(TexturePath(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
 
     // Runs the program to its end. `script` runs at every DoEvents; a run that goes on

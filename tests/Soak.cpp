@@ -53,8 +53,10 @@ int Passes(long n) {
     };
     int status = vb::Run<Form1>(b);
     long rssEnd = StatusKb("VmRSS:");
-    std::printf("passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak %ld kB\n",
-                static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n, StatusKb("VmHWM:"));
+    std::printf(
+        "passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak "
+        "%ld kB\n",
+        static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n, StatusKb("VmHWM:"));
     if (status != 0 || b.flips != static_cast<std::uint64_t>(n)) return 1;
     if (kResidentSizeMeaningful && rssEnd - rss1k > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss1k);
@@ -93,9 +95,11 @@ int Losses(long n) {
     int status = vb::Run<Form1>(b);
     const bool same = b.lastFrame.pixels == first;
     long rssEnd = StatusKb("VmRSS:");
-    std::printf("losses: %ld losses and regains, %llu flips, status %d, last picture %s, no flips while away: %s, resident %ld kB after 100, %ld kB after %ld\n",
-                losses, static_cast<unsigned long long>(b.flips), status, same ? "right" : "WRONG",
-                frozen ? "yes" : "NO", rss100, rssEnd, n);
+    std::printf(
+        "losses: %ld losses and regains, %llu flips, status %d, last picture %s, no flips while "
+        "away: %s, resident %ld kB after 100, %ld kB after %ld\n",
+        losses, static_cast<unsigned long long>(b.flips), status, same ? "right" : "WRONG",
+        frozen ? "yes" : "NO", rss100, rssEnd, n);
     if (kResidentSizeMeaningful && rssEnd - rss100 > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss100);
         return 1;
@@ -132,8 +136,10 @@ int Wrap() {
             if (backend.flips == passes) backend.PushEvent(Event::Click);
         };
         int status = vb::Run<Form1>(b);
-        std::printf("wrap from 0x%08X: status %d, banner changed %d times (%d after the wrap), rate line %d times (%d after)\n",
-                    start, status, bannerChanges, bannerChangesAfter, rateChanges, rateChangesAfter);
+        std::printf(
+            "wrap from 0x%08X: status %d, banner changed %d times (%d after the wrap), rate line "
+            "%d times (%d after)\n",
+            start, status, bannerChanges, bannerChangesAfter, rateChanges, rateChangesAfter);
         // 7 s after the wrap: about 130 strip steps and 7 rate updates.
         if (status != 0 || bannerChangesAfter < 110 || rateChangesAfter < 5) ++failures;
     }

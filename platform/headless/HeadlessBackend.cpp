@@ -41,7 +41,9 @@ void HeadlessBackend::SetDisplayMode(int width, int height, int bitsPerPixel) {
     modeBits = bitsPerPixel;
 }
 
-void HeadlessBackend::RestoreDisplayMode() { modeSet = false; }
+void HeadlessBackend::RestoreDisplayMode() {
+    modeSet = false;
+}
 
 void HeadlessBackend::Present(const std::uint16_t* pixels, int pitchPixels, int width, int height,
                               bool) {

@@ -15,7 +15,7 @@
 namespace platform {
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     struct Frame {
         int width = 0;
         int height = 0;
@@ -81,7 +81,7 @@ public:
 
     static constexpr std::intptr_t kHandle = 0x7A11;
 
-private:
+  private:
     PixelFormat format_;
     std::deque<Event> events_;
     bool focused_ = true;
