@@ -28,28 +28,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts Xvfb with SCREEN on the first free display of :60-:69 and sets `display` to its name.
-# Not called in a subshell, so the server is recorded for the cleanup.
+# Starts Xvfb with SCREEN on a free display and sets `display` to its name. Not called in a
+# subshell, so the server is recorded for the cleanup.
+. scripts/xvfb.sh
 display=""
 xvfb() {
-  local screen=$1 n tries pid
-  for ((n = 60; n < 70; n++)); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
-    pid=$!
-    for ((tries = 0; tries < 100; tries++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        servers+=("$pid")
-        display=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$pid" 2>/dev/null || true
-  done
-  echo "callgrind.sh: no free X display in :60-:69" >&2
-  return 1
+  local outer=${DISPLAY-}
+  XVFB_SCREEN=$1 xvfb_start || return 1
+  servers+=("$XVFB_PID")
+  display=$DISPLAY
+  XVFB_PID=""
+  # Each run names its display itself; leave the caller's as it was.
+  if [ -n "$outer" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
 }
 
 # The environment the next runs get (NAME=VALUE words), set around each group of rows.

@@ -5,25 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "bench/FirstFrame.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/ProcessStatus.h"
 
-namespace {
-
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return -1;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
@@ -47,6 +37,7 @@ int main(int argc, char** argv) {
     };
     const int status = vb::Run<Form1>(backend);
     std::printf("first frame %.2f ms after main; %llu passes; peak resident %ld kB\n", firstMs,
-                static_cast<unsigned long long>(backend.flips), StatusKb("VmHWM:"));
+                static_cast<unsigned long long>(backend.flips),
+                platform::ProcessStatusKb("VmHWM:"));
     return status;
 }

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/ProcessStatus.h"
 
 using platform::Event;
 using platform::HeadlessBackend;
@@ -27,14 +27,6 @@ constexpr bool kResidentSizeMeaningful = false;
 constexpr bool kResidentSizeMeaningful = true;
 #endif
 
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return -1;
-}
-
 std::uint64_t Hash(const HeadlessBackend::Frame& f, int y0, int y1) {
     std::uint64_t h = 1469598103934665603ull;
     for (int y = y0; y < y1; ++y)
@@ -48,15 +40,16 @@ int Passes(long n) {
     long rss1k = 0;
     b.onFlip = [&](HeadlessBackend& backend, const HeadlessBackend::Frame&) {
         backend.ticks += 1;
-        if (backend.flips == 1000) rss1k = StatusKb("VmRSS:");
+        if (backend.flips == 1000) rss1k = platform::ProcessStatusKb("VmRSS:");
         if (backend.flips == static_cast<std::uint64_t>(n)) backend.PushEvent(Event::Click);
     };
     int status = vb::Run<Form1>(b);
-    long rssEnd = StatusKb("VmRSS:");
+    long rssEnd = platform::ProcessStatusKb("VmRSS:");
     std::printf(
         "passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak "
         "%ld kB\n",
-        static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n, StatusKb("VmHWM:"));
+        static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n,
+        platform::ProcessStatusKb("VmHWM:"));
     if (status != 0 || b.flips != static_cast<std::uint64_t>(n)) return 1;
     if (kResidentSizeMeaningful && rssEnd - rss1k > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss1k);
@@ -77,7 +70,7 @@ int Losses(long n) {
     b.onFlip = [&](HeadlessBackend& backend, const HeadlessBackend::Frame& f) {
         // The first pass draws strip frame 0 and steps; every later one shows frame 1.
         if (backend.flips == 2) first = f.pixels;
-        if (losses == 100 && rss100 == 0) rss100 = StatusKb("VmRSS:");
+        if (losses == 100 && rss100 == 0) rss100 = platform::ProcessStatusKb("VmRSS:");
         if (losses == n) {
             backend.PushEvent(Event::Click);
             return;
@@ -94,7 +87,7 @@ int Losses(long n) {
     };
     int status = vb::Run<Form1>(b);
     const bool same = b.lastFrame.pixels == first;
-    long rssEnd = StatusKb("VmRSS:");
+    long rssEnd = platform::ProcessStatusKb("VmRSS:");
     std::printf(
         "losses: %ld losses and regains, %llu flips, status %d, last picture %s, no flips while "
         "away: %s, resident %ld kB after 100, %ld kB after %ld\n",
