@@ -45,7 +45,7 @@ struct Surface {
     bool primary = false;
     std::shared_ptr<Surface> backBuffer;  // held by a primary
     bool hasSourceKey = false;
-    std::uint16_t keyLow = 0, keyHigh = 0;
+    std::uint16_t key = 0;
     std::uint16_t foreColour = 0;
     std::shared_ptr<text::Font> font;
 
@@ -425,15 +425,9 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
         from = staging.data();
         fromPitch = width;
     }
-    if (keyed && s.keyLow == s.keyHigh)
-        blit::CopyKeyed(to, d.Pitch(), from, fromPitch, width, height, s.keyLow);
-    else if (keyed) {
-        for (int row = 0; row < height; ++row)
-            for (int col = 0; col < width; ++col) {
-                std::uint16_t p = from[row * fromPitch + col];
-                if (p < s.keyLow || p > s.keyHigh) to[row * d.Pitch() + col] = p;
-            }
-    } else
+    if (keyed)
+        blit::CopyKeyed(to, d.Pitch(), from, fromPitch, width, height, s.key);
+    else
         blit::Copy(to, d.Pitch(), from, fromPitch, width, height);
 }
 
@@ -479,13 +473,11 @@ void DirectDrawSurface7::GetPixelFormat(DDPIXELFORMAT& format) {
 
 void DirectDrawSurface7::SetColorKey(std::int32_t flags, const DDCOLORKEY& key) {
     Surface& s = Get("SetColorKey");
-    if ((flags & ~DDCKEY_COLORSPACE) != DDCKEY_SRCBLT)
-        Raise(DDERR_UNSUPPORTED, "SetColorKey: only a source blit key");
+    if (flags != DDCKEY_SRCBLT) Raise(DDERR_UNSUPPORTED, "SetColorKey: only a source blit key");
     if (key.low < 0 || key.low > 0xFFFF || key.high < 0 || key.high > 0xFFFF)
         Raise(DDERR_INVALIDPARAMS, "SetColorKey: the key is not a 16-bit pixel value");
     s.hasSourceKey = true;
-    s.keyLow = static_cast<std::uint16_t>(key.low);
-    s.keyHigh = (flags & DDCKEY_COLORSPACE) ? static_cast<std::uint16_t>(key.high) : s.keyLow;
+    s.key = static_cast<std::uint16_t>(key.low);
 }
 
 void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::int32_t flags) {

@@ -72,7 +72,6 @@ inline constexpr std::int32_t DDBLTFAST_WAIT = 0x10;
 
 inline constexpr std::int32_t DDFLIP_WAIT = 0x1;
 
-inline constexpr std::int32_t DDCKEY_COLORSPACE = 0x1;
 inline constexpr std::int32_t DDCKEY_SRCBLT = 0x8;
 
 inline constexpr std::int32_t DDPF_RGB = 0x40;

@@ -63,7 +63,8 @@ void Form1::blt() {
         char line[128];
         backBuffer.DrawText(10, 10, Join(line, "Frame Rate: ", rateText, " fps"), false);
         backBuffer.DrawText(10, 25, "Written by Orvandel,", false);
-        backBuffer.DrawText(10, 40, Join(line, "Visit my site at ", siteAddress, ""), false);
+        static const std::string creditLine = "Visit my site at " + std::string(siteAddress);
+        backBuffer.DrawText(10, 40, creditLine, false);
 
         RateStep();
         primarySurface.Flip(nullptr, DDFLIP_WAIT);
