@@ -1,0 +1,97 @@
+// The display contract: the program's one window, exclusive use of the display and its loss,
+// the display mode, and presenting frames. One driver object serves it for the life of a
+// run, on the program's one thread. Nothing here may be called from a signal handler.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/PixelFormat.h"
+
+namespace platform {
+
+// One image of the window icon, 0xAARRGGBB, rows top-down.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+struct WindowDesc {
+    std::string caption;
+    int left = 0, top = 0;  // pixels
+    int width = 0, height = 0;
+    bool borderless = false;
+    std::vector<IconImage> icon;  // largest first; may be empty
+};
+
+// A rectangle of a frame, right and bottom exclusive.
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A frame to show: `height` rows of `pitch` pixels in the display's Format().
+struct FrameView {
+    const std::uint16_t* pixels = nullptr;
+    int pitch = 0;  // pixels
+    int width = 0;
+    int height = 0;
+};
+
+struct PresentOptions {
+    // Return only once the frame shown before this one has been on the screen for a
+    // refresh (the platform's flip with its wait flag). Without it Present never waits.
+    bool waitForRefresh = false;
+    // The parts that differ from the frame presented before; empty means all of it.
+    std::span<const Rect> changed;
+};
+
+class Display {
+  public:
+    virtual ~Display() = default;
+
+    // Creates the one window, hidden. Called once, before any other call of this contract.
+    // Throws DriverError when no display can be had or the description cannot be met.
+    virtual void CreateWindow(const WindowDesc& desc) = 0;
+    // Makes the window visible and asks for the input focus the way the desktop expects.
+    // Needs CreateWindow. May wait for the window system to map the window; no longer.
+    virtual void ShowWindow() = 0;
+    // A native handle for the window; 0 before CreateWindow. Never throws.
+    virtual std::intptr_t WindowHandle() const = 0;
+
+    // Exclusive full-screen use: the window covers the display and owns its mode. Leaving it
+    // gives the desktop its window and mode back. Idempotent; needs CreateWindow. Throws
+    // DriverError when the window cannot be made to cover the display.
+    virtual void SetExclusive(bool exclusive) = 0;
+    // Switches the display to width x height at 16 bits; needs exclusive use. Where the
+    // system refuses the switch, the window covers the display at its own mode and frames
+    // are scaled to it. Throws DriverError only if the mode cannot be had in any way.
+    virtual void SetDisplayMode(int width, int height, int bitsPerPixel) = 0;
+    // Puts the desktop's own mode back. Idempotent; never throws once CreateWindow succeeded.
+    virtual void RestoreDisplayMode() = 0;
+    // The format the display takes 16-bit pixels in; surfaces are made in it. Fixed once
+    // CreateWindow returns.
+    virtual PixelFormat Format() const = 0;
+    // The refresh rate of the current mode in hertz; 0 when the system does not say.
+    virtual int RefreshRateHz() const = 0;
+
+    // Shows a frame of the mode's size. The frame's memory is read only during the call.
+    // While the window is hidden, minimised or away, nothing reaches the screen and the call
+    // does not wait; the driver keeps the frame and shows it when the window is next exposed
+    // or won back, so the screen always shows the last frame presented. Must not allocate
+    // once the first frame has been shown. Throws DriverError when the system fails to
+    // take the frame.
+    virtual void Present(const FrameView& frame, const PresentOptions& options) = 0;
+
+    // True while the window is shown, not minimised and holds the input focus: the condition
+    // for exclusive use. Changes only while events are polled or waited for.
+    virtual bool Active() const = 0;
+    // Counts the times Active() went from true to false, so a loss already won back between
+    // two looks is still seen.
+    virtual std::uint32_t LossCount() const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/PixelFormat.h"
+
+#include <bit>
+
+namespace platform {
+
+namespace {
+
+// The `mask` channel of `pixel`, its bits repeated down to 8 bits.
+std::uint32_t Channel8(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const std::uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+    std::uint32_t wide = 0;
+    for (int at = 8 - bits; at > -bits; at -= bits) wide |= at >= 0 ? v << at : v >> -at;
+    return wide & 0xFF;
+}
+
+// An 8-bit channel value placed in `mask`, keeping its top bits.
+std::uint32_t Place(std::uint32_t value8, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const std::uint32_t v = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
+    return (v << std::countr_zero(mask)) & mask;
+}
+
+bool Contiguous(std::uint32_t mask) {
+    return mask != 0 && std::has_single_bit((mask >> std::countr_zero(mask)) + 1);
+}
+
+}  // namespace
+
+bool IsRgb16(const PixelFormat& f) {
+    return Contiguous(f.redMask) && Contiguous(f.greenMask) && Contiguous(f.blueMask) &&
+           !(f.redMask & f.greenMask) && !(f.redMask & f.blueMask) && !(f.greenMask & f.blueMask) &&
+           !((f.redMask | f.greenMask | f.blueMask) >> 16);
+}
+
+std::uint16_t Pack(std::uint32_t rgb, const PixelFormat& f) {
+    return static_cast<std::uint16_t>(Place((rgb >> 16) & 0xFF, f.redMask) |
+                                      Place((rgb >> 8) & 0xFF, f.greenMask) |
+                                      Place(rgb & 0xFF, f.blueMask));
+}
+
+std::uint32_t Unpack(std::uint16_t pixel, const PixelFormat& f) {
+    return Channel8(pixel, f.redMask) << 16 | Channel8(pixel, f.greenMask) << 8 |
+           Channel8(pixel, f.blueMask);
+}
+
+Packer::Packer(const PixelFormat& f) {
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        red_[v] = static_cast<std::uint16_t>(Place(v, f.redMask));
+        green_[v] = static_cast<std::uint16_t>(Place(v, f.greenMask));
+        blue_[v] = static_cast<std::uint16_t>(Place(v, f.blueMask));
+    }
+}
+
+Widener::Widener(const PixelFormat& from, const Format32& to) {
+    const auto widen = [&](std::uint32_t pixel) {
+        return Place(Channel8(pixel, from.redMask), to.redMask) |
+               Place(Channel8(pixel, from.greenMask), to.greenMask) |
+               Place(Channel8(pixel, from.blueMask), to.blueMask);
+    };
+    for (std::uint32_t v = 0; v < 256; ++v) {
+        low_[v] = widen(v);
+        high_[v] = widen(v << 8);
+    }
+}
+
+}  // namespace platform

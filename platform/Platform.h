@@ -1,0 +1,25 @@
+// The drivers a run uses, one per contract, chosen by the entry point and handed to the forms
+// runtime. The platform layer (runtime, DirectDraw) reaches them only through here.
+#pragma once
+
+#include "platform/Display.h"
+#include "platform/Events.h"
+#include "platform/Fonts.h"
+#include "platform/System.h"
+
+namespace platform {
+
+struct Drivers {
+    Display* display = nullptr;
+    Events* events = nullptr;
+    System* system = nullptr;
+    Fonts* fonts = nullptr;
+};
+
+// The drivers of the run under way. Throws DriverError when none is set.
+const Drivers& Current();
+// Set by the forms runtime for the life of a run, and by tests that use the platform layer
+// directly; nullptr clears it. The drivers must outlive their use.
+void SetCurrent(const Drivers* drivers);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The system services contract: the millisecond clock, where the program lives, reading its
+// one file, and requests from outside to end (SIGINT, SIGTERM, SIGHUP; Ctrl+C or a console
+// closing on Windows).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/DriverError.h"
+
+namespace platform {
+
+class FileError : public DriverError {
+  public:
+    enum class Kind { NotFound, Access, TooLarge };
+    FileError(Kind kind, const std::string& what) : DriverError(what), kind_(kind) {}
+    Kind WhatKind() const { return kind_; }
+
+  private:
+    Kind kind_;
+};
+
+class System {
+  public:
+    virtual ~System() = default;
+
+    // Milliseconds from a monotonic clock at 1 ms resolution; wraps at 2^32. Never throws.
+    virtual std::uint32_t TicksMs() = 0;
+    // The directory that holds the program file (not the working directory), without a
+    // trailing separator. Throws DriverError if it cannot be found.
+    virtual std::string ProgramDirectory() const = 0;
+    // The whole regular file at `path`. Throws FileError: NotFound when it does not exist,
+    // TooLarge past `maxBytes` (checked before anything is read), Access otherwise.
+    virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
+
+    // Between WatchTermination(true) and (false), requests to end are caught and kept rather
+    // than ending the process; a second one ends it the usual way, should shutdown hang.
+    virtual void WatchTermination(bool on) = 0;
+    // Whether a request to end arrived since the last call; clears it. Never waits.
+    virtual bool TakeTerminationRequest() = 0;
+};
+
+}  // namespace platform
