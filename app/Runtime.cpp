@@ -1,9 +1,6 @@
 #include "app/Runtime.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 #include "resources/Icon.h"
 
@@ -22,38 +19,10 @@ struct UnhandledError {
 };
 
 struct RunState {
-    platform::Backend* backend = nullptr;
+    const platform::Drivers* drivers = nullptr;
     Form* form = nullptr;
 };
 RunState state;
-
-volatile std::sig_atomic_t closeRequested = 0;
-
-extern "C" void OnTerminationSignal(int) {
-    closeRequested = 1;
-}
-
-class SignalGuard {
-  public:
-    SignalGuard() {
-        closeRequested = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnTerminationSignal;
-        sigemptyset(&sa.sa_mask);
-        // A second signal kills the process the usual way, should shutdown hang.
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-    }
-    ~SignalGuard() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-
-  private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-};
 
 RunState& Running() {
     if (!state.form) throw Error(91, "no form is running");
@@ -70,6 +39,20 @@ void Raise(void (Form::*handler)()) {
     }
 }
 
+void Dispatch(platform::Event event) {
+    switch (event) {
+        case platform::Event::Click:
+            Raise(&Form::Form_Click);
+            break;
+        case platform::Event::Paint:
+            Raise(&Form::Form_Paint);
+            break;
+        case platform::Event::Close:
+            Raise(&Form::Form_QueryUnload);
+            break;
+    }
+}
+
 void Report(const std::string& caption, const char* kind, std::int32_t number,
             const std::string& description) {
     std::string line = caption + ": " + kind;
@@ -81,7 +64,7 @@ void Report(const std::string& caption, const char* kind, std::int32_t number,
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void CreateWindow(platform::Backend& backend, const FormDescription& d) {
+void CreateWindow(platform::Display& display, const FormDescription& d) {
     platform::WindowDesc w;
     w.caption = d.Caption;
     w.borderless = d.BorderStyle == 0;
@@ -90,19 +73,19 @@ void CreateWindow(platform::Backend& backend, const FormDescription& d) {
     w.width = d.ClientWidth / kTwipsPerPixel;
     w.height = d.ClientHeight / kTwipsPerPixel;
     if (!d.Icon.empty()) w.icon = resources::DecodeIco(d.Icon);
-    backend.CreateWindow(w);
+    display.CreateWindow(w);
 }
 
 }  // namespace
 
 std::intptr_t Form::hWnd() const {
-    return Running().backend->WindowHandle();
+    return Running().drivers->display->WindowHandle();
 }
 
 void Form::Show() {
     try {
-        Running().backend->ShowWindow();
-    } catch (const platform::BackendError& e) {
+        Running().drivers->display->ShowWindow();
+    } catch (const platform::DriverError& e) {
         throw Error(-2147467259 /* E_FAIL */, std::string("Show: ") + e.what());
     }
 }
@@ -110,30 +93,15 @@ void Form::Show() {
 void DoEvents() {
     RunState& run = Running();
     platform::Event event;
-    while (run.backend->PollEvent(event)) {
-        switch (event) {
-            case platform::Event::Click:
-                Raise(&Form::Form_Click);
-                break;
-            case platform::Event::Paint:
-                Raise(&Form::Form_Paint);
-                break;
-            case platform::Event::Close:
-                Raise(&Form::Form_QueryUnload);
-                break;
-        }
-    }
-    // A termination signal is one more pending event.
-    if (closeRequested) {
-        closeRequested = 0;
-        Raise(&Form::Form_QueryUnload);
-    }
+    while (run.drivers->events->Poll(event)) Dispatch(event);
+    // A termination request is one more pending event.
+    if (run.drivers->system->TakeTerminationRequest()) Raise(&Form::Form_QueryUnload);
 }
 
 std::string AppObject::Path() const {
     try {
-        return Running().backend->ProgramDirectory();
-    } catch (const platform::BackendError& e) {
+        return Running().drivers->system->ProgramDirectory();
+    } catch (const platform::DriverError& e) {
         throw Error(75, std::string("Path/File access error: ") + e.what());
     }
 }
@@ -148,21 +116,22 @@ std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     return sum;
 }
 
-int RunForm(platform::Backend& backend, const std::function<std::unique_ptr<Form>()>& make) {
-    platform::SetCurrent(&backend);
-    SignalGuard signals;
+int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make) {
+    platform::SetCurrent(&drivers);
+    drivers.system->WatchTermination(true);
     Err.Clear();
     int status = 0;
     std::unique_ptr<Form> form = make();
     std::string caption = form->Description().Caption;
-    state = RunState{&backend, form.get()};
+    state = RunState{&drivers, form.get()};
     try {
-        CreateWindow(backend, form->Description());
+        CreateWindow(*drivers.display, form->Description());
         Raise(&Form::Form_Load);
         // A form whose Load returned stays up, serving its events, until End.
         for (;;) {
+            platform::Event event;
+            if (drivers.events->Wait(event, 100)) Dispatch(event);
             DoEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     } catch (const EndRequest&) {
         if (Err.Number != 0) {
@@ -178,15 +147,11 @@ int RunForm(platform::Backend& backend, const std::function<std::unique_ptr<Form
         Report(caption, "error", 0, e.what());
         status = 1;
     }
-    // Release everything the form holds, then make sure the desktop is back whatever
-    // the program managed to do.
+    // Releasing the form releases its display object, which gives the desktop its mode and
+    // window back if the program ended still holding them.
     form.reset();
     state = RunState{};
-    try {
-        backend.RestoreDisplayMode();
-        backend.SetExclusive(false);
-    } catch (...) {
-    }
+    drivers.system->WatchTermination(false);
     platform::SetCurrent(nullptr);
     return status;
 }

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Backend.h"
+#include "platform/Platform.h"
 #include "platform/Error.h"
 
 namespace vb {
@@ -95,11 +95,11 @@ std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
 
 // Runs a program: creates the form with `make`, raises Load, and returns the process
 // exit status once the program has ended: 0 after End, 1 after an error report.
-int RunForm(platform::Backend& backend, const std::function<std::unique_ptr<Form>()>& make);
+int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make);
 
 template <class F>
-int Run(platform::Backend& backend) {
-    return RunForm(backend, [] { return std::make_unique<F>(); });
+int Run(const platform::Drivers& drivers) {
+    return RunForm(drivers, [] { return std::make_unique<F>(); });
 }
 
 }  // namespace vb

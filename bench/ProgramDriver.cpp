@@ -12,13 +12,13 @@ int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body) {
     bool entered = false;
     // The first sweep comes from the first pass's DoEvents, after Init built the surfaces.
     // Passes that `body` runs sweep again; those sweeps find the hook busy and go on.
-    backend.onPump = [&](platform::HeadlessBackend& b) {
+    backend.onPump = [&](platform::HeadlessDriver& b) {
         if (entered) return;
         entered = true;
         body(*form);
         b.PushEvent(platform::Event::Click);
     };
-    return vb::RunForm(backend, [&] {
+    return vb::RunForm(backend.drivers, [&] {
         auto made = std::make_unique<Form1>();
         form = made.get();
         return made;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/Form1.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 
 namespace bench {
 
@@ -15,15 +15,15 @@ namespace bench {
 // 1000 frames a second would: the strip steps every 48th pass and the rate line settles on
 // "1000". By default a flip hands nothing over (a pass measured without its present);
 // copyFrames keeps the headless display's own copy of every frame.
-class BenchBackend : public platform::HeadlessBackend {
+class BenchBackend : public platform::HeadlessDriver {
   public:
     bool copyFrames = false;
     std::uint32_t msPerFlip = 1;
 
-    void Present(const std::uint16_t* pixels, int pitchPixels, int width, int height,
-                 bool waitForVsync) override {
+    void Present(const platform::FrameView& frame,
+                 const platform::PresentOptions& options) override {
         if (copyFrames)
-            HeadlessBackend::Present(pixels, pitchPixels, width, height, waitForVsync);
+            HeadlessDriver::Present(frame, options);
         else
             ++flips;
         ticks += msPerFlip;

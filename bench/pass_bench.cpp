@@ -16,7 +16,9 @@
 #include "bench/AllocationCounter.h"
 #include "bench/Count.h"
 #include "bench/ProgramDriver.h"
+#if TARNAVEL_SDL_PEER
 #include "bench/SdlPeer.h"
+#endif
 #include "display/Text.h"
 
 using namespace dx7;
@@ -61,14 +63,12 @@ struct Case {
     bool ours = false;  // must not allocate once warm
 };
 
-std::vector<Case> MakeCases(Form1& form, Floor& floor, bench::SdlPeer& peer,
-                            const bench::FrameLines& lines, bench::BenchBackend& backend) {
+std::vector<Case> MakeCases(Form1& form, Floor& floor, const bench::FrameLines& lines,
+                            bench::BenchBackend& backend) {
     RECT screen{0, 0, kW, kH};
     RECT overlaySource{0, 0, kFrameW, kFrameH};
     std::vector<Case> cases = {
         {"floor", [&floor] { floor.Pass(); }},
-        {"peer/rendered", [&peer] { peer.PassRendered(); }},
-        {"peer/cached", [&peer] { peer.PassCached(); }},
         {"ours/pass", [&form] { form.blt(); }, true},
         {"ours/pass+headless_copy",
          [&form, &backend] {
@@ -138,10 +138,14 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1100; ++i) form.blt();
         const bench::FrameLines lines(form);
         Floor floor;
+        std::vector<Case> cases = MakeCases(form, floor, lines, backend);
+#if TARNAVEL_SDL_PEER
         bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp", text::Font::Default()->File(),
                             text::Font::Open("Verdana", 22)->File(),
                             {lines.rate, lines.credit, lines.site});
-        const std::vector<Case> cases = MakeCases(form, floor, peer, lines, backend);
+        cases.insert(cases.begin() + 1, {{"peer/rendered", [&peer] { peer.PassRendered(); }},
+                                         {"peer/cached", [&peer] { peer.PassCached(); }}});
+#endif
         if (countPasses > 0) {
             // A steady pass draws its text from the glyph cache: nothing is rasterised.
             const auto rasterised = [] {

@@ -10,7 +10,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "bench/FirstFrame.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 #include "platform/headless/ProcessStatus.h"
 
 namespace {}  // namespace
@@ -22,10 +22,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_headless [PASSES]\n");
         return 2;
     }
-    platform::HeadlessBackend backend;
+    platform::HeadlessDriver backend;
     backend.programDirectory = BENCH_PROGRAM_DIR;
     double firstMs = 0;
-    backend.onFlip = [&](platform::HeadlessBackend& b, const platform::HeadlessBackend::Frame&) {
+    backend.onFlip = [&](platform::HeadlessDriver& b, const platform::HeadlessDriver::Frame&) {
         b.ticks += 1;
         if (b.flips == 1) {
             bench::FirstFrameShown();
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         }
         if (b.flips == static_cast<std::uint64_t>(passes)) b.PushEvent(platform::Event::Click);
     };
-    const int status = vb::Run<Form1>(backend);
+    const int status = vb::Run<Form1>(backend.drivers);
     std::printf("first frame %.2f ms after main; %llu passes; peak resident %ld kB\n", firstMs,
                 static_cast<unsigned long long>(backend.flips),
                 platform::ProcessStatusKb("VmHWM:"));

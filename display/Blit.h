@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Backend.h"
+#include "platform/PixelFormat.h"
 
 namespace blit {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Backend.h"
+#include "platform/PixelFormat.h"
 
 namespace bmp {
 

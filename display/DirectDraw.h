@@ -1,5 +1,5 @@
 // DirectDraw 7 as the program uses it: the root object, the display object and its
-// surfaces, over 16-bit software surfaces and a platform::Backend. Object types are
+// surfaces, over 16-bit software surfaces and the platform's drivers. Object types are
 // references, like the automation objects they stand for: copies share one object,
 // an empty reference raises error 91 when called, and an object lives while any
 // reference holds it. Every failing call raises platform::Error at the call; none
@@ -164,7 +164,8 @@ class DirectDrawSurface7 {
   private:
     friend class DirectDraw7;
     explicit DirectDrawSurface7(std::shared_ptr<detail::Surface> impl) : impl_(std::move(impl)) {}
-    detail::Surface& Get(std::string_view call) const;
+    template <class Describe>
+    detail::Surface& Get(std::string_view call, Describe&& describe) const;
 
     std::shared_ptr<detail::Surface> impl_;
 };
@@ -196,7 +197,8 @@ class DirectDraw7 {
 
   private:
     friend class DirectX7;
-    detail::Device& Get(std::string_view call) const;
+    template <class Describe>
+    detail::Device& Get(std::string_view call, Describe&& describe) const;
 
     std::shared_ptr<detail::Device> impl_;
 };

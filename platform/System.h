@@ -6,20 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DriverError.h"
 
 namespace platform {
 
+// A file that could not be read: what kind of fault, the path, and the system's words for it.
 class FileError : public DriverError {
   public:
     enum class Kind { NotFound, Access, TooLarge };
-    FileError(Kind kind, const std::string& what) : DriverError(what), kind_(kind) {}
+    FileError(Kind kind, std::string path, const std::string& detail)
+        : DriverError(detail), kind_(kind), path_(std::move(path)) {}
     Kind WhatKind() const { return kind_; }
+    const std::string& Path() const { return path_; }
 
   private:
     Kind kind_;
+    std::string path_;
 };
 
 class System {

@@ -4,13 +4,13 @@
 #include <climits>
 
 #include "app/Form1.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 
 namespace {
 
 class ClocksTest : public ::testing::Test {
   protected:
-    void SetUp() override { platform::SetCurrent(&backend); }
+    void SetUp() override { platform::SetCurrent(&backend.drivers); }
     void TearDown() override { platform::SetCurrent(nullptr); }
 
     // Ticks are read twice by a step that fires; the second read is one later, so a
@@ -20,7 +20,7 @@ class ClocksTest : public ::testing::Test {
         backend.ticksPerRead = 1;
     }
 
-    platform::HeadlessBackend backend;
+    platform::HeadlessDriver backend;
     Form1 form;
 };
 

@@ -7,12 +7,13 @@
 #include <fstream>
 #include <vector>
 
+#include "CallLog.h"
 #include "display/Blit.h"
 #include "display/DirectDraw.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 
 using namespace dx7;
-using platform::HeadlessBackend;
+using platform::HeadlessDriver;
 
 namespace {
 
@@ -52,10 +53,10 @@ class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
     explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565) : backend(format) {}
 
     void SetUp() override {
-        platform::SetCurrent(&backend);
+        platform::SetCurrent(&backend.drivers);
         backend.CreateWindow({});
         dd = DirectX7().DirectDrawCreate("");
-        dd.SetCooperativeLevel(HeadlessBackend::kHandle,
+        dd.SetCooperativeLevel(HeadlessDriver::kHandle,
                                DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
         dd.SetDisplayMode(640, 480, 16, 0, 0);
         backend.ShowWindow();
@@ -83,7 +84,8 @@ class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
         return primary.GetAttachedSurface(caps);
     }
 
-    HeadlessBackend backend;
+    HeadlessDriver backend;
+    harness::CallLog log;
     DirectDraw7 dd;
 };
 
@@ -197,10 +199,10 @@ TEST_F(DirectDraw565Test, KeyedBltNeedsAKey) {
 TEST_F(DirectDraw565Test, BusyBlitterFailsOnlyWithoutTheWaitFlag) {
     DirectDrawSurface7 from = Plain(2, 1), to = Plain(2, 1);
     SetRow(from, 0, {5, 6});
-    backend.busyBlits = 1;
+    log.busyBlits = 1;
     EXPECT_EQ(ErrorOf([&] { to.BltFast(0, 0, from, Rect(0, 0, 2, 1), 0); }), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{0, 0}));
-    backend.busyBlits = 1;
+    log.busyBlits = 1;
     to.BltFast(0, 0, from, Rect(0, 0, 2, 1), DDBLTFAST_WAIT);
     EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{5, 6}));
 }
@@ -333,7 +335,7 @@ TEST_F(DirectDraw565Test, ReleasingTheDisplayObjectGivesTheDisplayBack) {
 
 TEST_F(DirectDraw565Test, NormalLevelGivesExclusiveUseBack) {
     dd.RestoreDisplayMode();
-    dd.SetCooperativeLevel(HeadlessBackend::kHandle, DDSCL_NORMAL);
+    dd.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_NORMAL);
     EXPECT_FALSE(backend.exclusive);
     EXPECT_FALSE(backend.modeSet);
 }

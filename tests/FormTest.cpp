@@ -11,7 +11,7 @@
 
 using harness::Program;
 using platform::Event;
-using platform::HeadlessBackend;
+using platform::HeadlessDriver;
 
 namespace {
 
@@ -32,8 +32,8 @@ int Lines(const std::string& text) {
 
 TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
     Program p;
-    p.backend.recordCalls = true;
-    EXPECT_EQ(p.Run([](HeadlessBackend& b) {
+    p.log.record = true;
+    EXPECT_EQ(p.Run([](HeadlessDriver& b) {
         if (b.pumps == 3) b.PushEvent(Event::Click);
     }),
               0);
@@ -45,9 +45,9 @@ TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
         "DrawText", "GetPixelFormat", "SetColorKey",
         // the first pass
         "TestCooperativeLevel"};
-    EXPECT_EQ(Until(p.backend.calls, "TestCooperativeLevel"), startUp);
-    ASSERT_GE(p.backend.calls.size(), 2u);
-    const std::vector<std::string> tail(p.backend.calls.end() - 2, p.backend.calls.end());
+    EXPECT_EQ(Until(p.log.names, "TestCooperativeLevel"), startUp);
+    ASSERT_GE(p.log.names.size(), 2u);
+    const std::vector<std::string> tail(p.log.names.end() - 2, p.log.names.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"RestoreDisplayMode", "SetCooperativeLevel"}));
     EXPECT_TRUE(p.DisplayGivenBack());
     EXPECT_EQ(p.errors, "");
@@ -56,7 +56,7 @@ TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
 
 TEST(StartUp, CreatesTheWindowFromTheStoredDescription) {
     Program p;
-    p.Run([](HeadlessBackend& b) { b.PushEvent(Event::Click); });
+    p.Run([](HeadlessDriver& b) { b.PushEvent(Event::Click); });
     const platform::WindowDesc& w = p.backend.window;
     EXPECT_EQ(w.caption, "Tarnavel");
     EXPECT_TRUE(w.borderless);
@@ -97,8 +97,8 @@ TEST(StartUp, AFailureAtAnyStepEndsWithTheDisplayGivenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.call << " #" << c.occurrence);
         Program p;
-        p.backend.recordCalls = true;
-        p.backend.FailAt(c.call, dx7::DDERR_GENERIC, c.occurrence);
+        p.log.record = true;
+        p.log.FailAt(c.call, dx7::DDERR_GENERIC, c.occurrence);
         EXPECT_EQ(p.Run(), 1);
         EXPECT_TRUE(p.DisplayGivenBack());
         EXPECT_EQ(p.backend.flips, 0u);
@@ -106,15 +106,15 @@ TEST(StartUp, AFailureAtAnyStepEndsWithTheDisplayGivenBack) {
         EXPECT_NE(p.errors.find("0x80004005"), std::string::npos) << p.errors;
         EXPECT_NE(p.errors.find(c.call), std::string::npos) << p.errors;
         // EndIt ran: the mode put back, then normal use.
-        ASSERT_GE(p.backend.calls.size(), 2u);
-        EXPECT_EQ(p.backend.calls[p.backend.calls.size() - 2], "RestoreDisplayMode");
-        EXPECT_EQ(p.backend.calls.back(), "SetCooperativeLevel");
+        ASSERT_GE(p.log.names.size(), 2u);
+        EXPECT_EQ(p.log.names[p.log.names.size() - 2], "RestoreDisplayMode");
+        EXPECT_EQ(p.log.names.back(), "SetCooperativeLevel");
     }
 }
 
 TEST(StartUp, AFailingDirectDrawCreateEndsThroughTheErrorReport) {
     Program p;
-    p.backend.FailAt("DirectDrawCreate", dx7::DDERR_GENERIC);
+    p.log.FailAt("DirectDrawCreate", dx7::DDERR_GENERIC);
     EXPECT_EQ(p.Run(), 1);
     // EndIt cannot use the display object that was never made.
     EXPECT_NE(p.errors.find("run-time error '91'"), std::string::npos) << p.errors;
@@ -141,11 +141,14 @@ TEST(StartUp, AClickDuringStartUpEndsAtTheFirstDoEvents) {
 }
 
 TEST(StartUp, APassBeforeReadyDrawsNothing) {
-    HeadlessBackend backend;
-    platform::SetCurrent(&backend);
+    HeadlessDriver backend;
+    platform::SetCurrent(&backend.drivers);
+    harness::CallLog log;
+    log.record = true;
     backend.recordCalls = true;
     Form1 form;
     form.blt();
+    EXPECT_TRUE(log.names.empty());
     EXPECT_TRUE(backend.calls.empty());
     EXPECT_EQ(backend.flips, 0u);
     platform::SetCurrent(nullptr);
@@ -156,14 +159,13 @@ TEST(StartUp, APassBeforeReadyDrawsNothing) {
 TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
     struct Case {
         const char* name;
-        std::function<void(HeadlessBackend&)> end;
+        std::function<void(HeadlessDriver&)> end;
     } cases[] = {
-        {"click", [](HeadlessBackend& b) { b.PushEvent(Event::Click); }},
-        {"window close", [](HeadlessBackend& b) { b.PushEvent(Event::Close); }},
-        {"SIGINT", [](HeadlessBackend&) { std::raise(SIGINT); }},
-        {"SIGTERM", [](HeadlessBackend&) { std::raise(SIGTERM); }},
+        {"click", [](HeadlessDriver& b) { b.PushEvent(Event::Click); }},
+        {"window close", [](HeadlessDriver& b) { b.PushEvent(Event::Close); }},
+        {"termination request", [](HeadlessDriver& b) { b.RequestTermination(); }},
         {"click while the display is away",
-         [](HeadlessBackend& b) {
+         [](HeadlessDriver& b) {
              b.LoseExclusive();
              b.PushEvent(Event::Click);
          }},
@@ -171,9 +173,9 @@ TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Program p;
-        p.backend.recordCalls = true;
+        p.log.record = true;
         std::uint64_t endedAt = 0;
-        EXPECT_EQ(p.Run([&](HeadlessBackend& b) {
+        EXPECT_EQ(p.Run([&](HeadlessDriver& b) {
             if (b.pumps == 5) {
                 endedAt = b.flips;
                 c.end(b);
@@ -182,7 +184,7 @@ TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
                   0);
         EXPECT_TRUE(p.DisplayGivenBack());
         EXPECT_EQ(p.backend.flips, endedAt) << "nothing is drawn after the end is asked for";
-        EXPECT_EQ(p.backend.calls.back(), "SetCooperativeLevel");
+        EXPECT_EQ(p.log.names.back(), "SetCooperativeLevel");
         EXPECT_EQ(p.errors, "");
     }
 }

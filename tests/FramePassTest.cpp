@@ -14,7 +14,7 @@
 using harness::Program;
 using harness::StripColour;
 using platform::Event;
-using platform::HeadlessBackend;
+using platform::HeadlessDriver;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<std::uint16_t> Expected(std::uint32_t stripColour, const std::string
 }
 
 // The strip frame a flipped picture shows through the banner, if any.
-std::optional<int> StripFrameShown(const HeadlessBackend::Frame& f,
+std::optional<int> StripFrameShown(const HeadlessDriver::Frame& f,
                                    std::uint32_t (*colour)(int) = StripColour) {
     for (int y = kBannerY; y < kBannerY + 30; ++y)
         for (int x = kBannerX; x < kBannerX + 300; ++x)
@@ -61,7 +61,7 @@ std::optional<int> StripFrameShown(const HeadlessBackend::Frame& f,
 }
 
 // Writes a 5-6-5 frame as a binary PPM, for a person to look at.
-void WritePpm(const std::filesystem::path& path, const HeadlessBackend::Frame& f) {
+void WritePpm(const std::filesystem::path& path, const HeadlessDriver::Frame& f) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << f.width << " " << f.height << "\n255\n";
@@ -77,7 +77,7 @@ TEST(FramePass, TheFirstFrameShowsStripFrameZeroThroughTheLettersAndChecking) {
     Program p;
     p.backend.ticks = 100;
     p.backend.keepFrames = true;
-    p.Run([](HeadlessBackend& b) {
+    p.Run([](HeadlessDriver& b) {
         if (b.flips == 1) b.PushEvent(Event::Click);
     });
     ASSERT_EQ(p.backend.frames.size(), 1u);
@@ -94,8 +94,8 @@ TEST(FramePass, TheStripAdvancesAtTheClocksPaceAndTheRateShowsAfterASecond) {
     p.backend.ticks = 100;
     p.backend.keepFrames = true;
     // 16 ms a frame: a step every third frame (48 ms).
-    p.backend.onFlip = [](HeadlessBackend& b, const HeadlessBackend::Frame&) { b.ticks += 16; };
-    p.Run([](HeadlessBackend& b) {
+    p.backend.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
+    p.Run([](HeadlessDriver& b) {
         if (b.flips == 130) b.PushEvent(Event::Click);
     });
     ASSERT_EQ(p.backend.frames.size(), 130u);
@@ -120,10 +120,10 @@ TEST(FramePass, TheStripAdvancesAtTheClocksPaceAndTheRateShowsAfterASecond) {
 
 TEST(FramePass, LosingTheDisplayStopsFlipsAndRegainingRestoresAndReloadsTheStrip) {
     Program p;
-    p.backend.recordCalls = true;
+    p.log.record = true;
     std::uint64_t flipsAtLoss = 0;
     std::uint64_t flipsAtRegain = 0;
-    p.Run([&](HeadlessBackend& b) {
+    p.Run([&](HeadlessDriver& b) {
         if (b.pumps == 10) {
             b.LoseExclusive();
             flipsAtLoss = b.flips;
@@ -141,9 +141,8 @@ TEST(FramePass, LosingTheDisplayStopsFlipsAndRegainingRestoresAndReloadsTheStrip
     EXPECT_GT(p.backend.flips, flipsAtRegain) << "drawing resumed";
     EXPECT_TRUE(StripFrameShown(p.backend.lastFrame, OtherStripColour).has_value())
         << "the strip replaced during the loss is what shows";
-    EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "RestoreAllSurfaces"), 1);
-    EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"),
-              2);
+    EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "RestoreAllSurfaces"), 1);
+    EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "CreateSurfaceFromFile"), 2);
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
@@ -153,22 +152,22 @@ TEST(FramePass, APaintDuringAPassRebuildsTheSurfacesOnce) {
     struct Case {
         const char* name;
         // Script from the loss on: `k` counts sweeps since the loss.
-        void (*script)(HeadlessBackend& b, int k);
+        void (*script)(HeadlessDriver& b, int k);
     } cases[] = {
         {"paint while still away, regained inside the nested pass",
-         [](HeadlessBackend& b, int k) {
+         [](HeadlessDriver& b, int k) {
              if (k == 5) b.PushEvent(Event::Paint);
              if (k == 8) b.RegainExclusive();
          }},
         {"regained and painted in one sweep",
-         [](HeadlessBackend& b, int k) {
+         [](HeadlessDriver& b, int k) {
              if (k == 5) {
                  b.RegainExclusive();
                  b.PushEvent(Event::Paint);
              }
          }},
         {"paint in the sweep after the wait ended",
-         [](HeadlessBackend& b, int k) {
+         [](HeadlessDriver& b, int k) {
              // The wait loop sees the regain at sweep 5 and leaves; the pass's next
              // DoEvents is sweep 6.
              if (k == 4) b.RegainExclusive();
@@ -178,9 +177,9 @@ TEST(FramePass, APaintDuringAPassRebuildsTheSurfacesOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Program p;
-        p.backend.recordCalls = true;
+        p.log.record = true;
         std::uint64_t lostAt = 0, flipsAfter = 0;
-        p.Run([&](HeadlessBackend& b) {
+        p.Run([&](HeadlessDriver& b) {
             if (b.pumps == 10) {
                 b.LoseExclusive();
                 lostAt = b.pumps;
@@ -191,10 +190,8 @@ TEST(FramePass, APaintDuringAPassRebuildsTheSurfacesOnce) {
             }
             if (b.pumps == 80) b.PushEvent(Event::Click);
         });
-        EXPECT_EQ(std::count(p.backend.calls.begin(), p.backend.calls.end(), "RestoreAllSurfaces"),
-                  1);
-        EXPECT_EQ(
-            std::count(p.backend.calls.begin(), p.backend.calls.end(), "CreateSurfaceFromFile"), 2);
+        EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "RestoreAllSurfaces"), 1);
+        EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "CreateSurfaceFromFile"), 2);
         EXPECT_GT(p.backend.flips, flipsAfter) << "passes draw again after the restore";
         EXPECT_TRUE(StripFrameShown(p.backend.lastFrame).has_value());
     }
@@ -204,7 +201,7 @@ TEST(FramePass, AStripGoneAtARestoreLeavesTheScreenAsItWasAndAClickStillEnds) {
     Program p;
     std::vector<std::uint16_t> before;
     std::uint64_t flipsAtLoss = 0;
-    p.Run([&](HeadlessBackend& b) {
+    p.Run([&](HeadlessDriver& b) {
         if (b.pumps == 10) {
             b.LoseExclusive();
             flipsAtLoss = b.flips;
@@ -226,7 +223,7 @@ TEST(FramePass, AStripGoneAtARestoreLeavesTheScreenAsItWasAndAClickStillEnds) {
 TEST(FramePass, AGarbageStripAtARestoreKeepsTheProgramRunning) {
     Program p;
     std::uint64_t flipsAtLoss = 0;
-    p.Run([&](HeadlessBackend& b) {
+    p.Run([&](HeadlessDriver& b) {
         if (b.pumps == 10) {
             b.LoseExclusive();
             flipsAtLoss = b.flips;
@@ -244,19 +241,19 @@ TEST(FramePass, AGarbageStripAtARestoreKeepsTheProgramRunning) {
 
 TEST(FramePass, ABusyBlitterEndsThePassBeforeTheTextAndTheFlip) {
     Program p;
-    p.backend.recordCalls = true;
+    p.log.record = true;
     std::uint64_t flipsBefore = 0;
     std::size_t callsBefore = 0;
-    p.Run([&](HeadlessBackend& b) {
+    p.Run([&](HeadlessDriver& b) {
         if (b.pumps == 6) {
-            b.busyBlits = 1;
+            p.log.busyBlits = 1;
             flipsBefore = b.flips;
-            callsBefore = b.calls.size();
+            callsBefore = p.log.names.size();
         }
         if (b.pumps == 8) {
             EXPECT_EQ(b.flips, flipsBefore) << "the pass with the busy blit did not flip";
             const std::vector<std::string> pass(
-                b.calls.begin() + static_cast<std::ptrdiff_t>(callsBefore), b.calls.end());
+                p.log.names.begin() + static_cast<std::ptrdiff_t>(callsBefore), p.log.names.end());
             EXPECT_EQ(std::count(pass.begin(), pass.end(), "DrawText"), 0);
             b.PushEvent(Event::Click);
         }
@@ -267,7 +264,7 @@ TEST(FramePass, ABusyBlitterEndsThePassBeforeTheTextAndTheFlip) {
 TEST(FramePass, WorksOnA555Display) {
     Program p(platform::kRgb555);
     p.backend.ticks = 100;
-    p.Run([](HeadlessBackend& b) {
+    p.Run([](HeadlessDriver& b) {
         if (b.flips == 1) b.PushEvent(Event::Click);
     });
     ASSERT_EQ(p.backend.flips, 1u);

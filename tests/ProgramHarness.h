@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "CallLog.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 
 namespace harness {
 
@@ -56,6 +57,10 @@ inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = S
 class Program {
   public:
     explicit Program(platform::PixelFormat format = platform::kRgb565) : backend(format) {
+        // The forms runtime's Show, in order among the DirectDraw calls.
+        backend.onDriverCall = [this](std::string_view call) {
+            if (call == "ShowWindow") log.Note("Show");
+        };
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name)
@@ -78,9 +83,9 @@ class Program {
 
     // Runs the program to its end. `script` runs at every DoEvents; a run that goes on
     // for `maxPumps` sweeps is ended with a click and reported as a failure.
-    int Run(std::function<void(platform::HeadlessBackend&)> script = {},
+    int Run(std::function<void(platform::HeadlessDriver&)> script = {},
             std::uint64_t maxPumps = 100000) {
-        backend.onPump = [script, maxPumps](platform::HeadlessBackend& b) {
+        backend.onPump = [script, maxPumps](platform::HeadlessDriver& b) {
             if (b.pumps > maxPumps) {
                 ADD_FAILURE() << "the program was still running after " << maxPumps << " sweeps";
                 b.PushEvent(platform::Event::Click);
@@ -89,7 +94,7 @@ class Program {
             if (script) script(b);
         };
         ::testing::internal::CaptureStderr();
-        status = vb::RunForm(backend, [this] {
+        status = vb::RunForm(backend.drivers, [this] {
             auto made = std::make_unique<Form1>();
             form = made.get();
             return made;
@@ -102,7 +107,8 @@ class Program {
     // The display is given back: desktop mode and normal use.
     bool DisplayGivenBack() const { return !backend.modeSet && !backend.exclusive; }
 
-    platform::HeadlessBackend backend;
+    platform::HeadlessDriver backend;
+    CallLog log;
     Form1* form = nullptr;  // while Run runs
     std::filesystem::path dir;
     int status = -1;

@@ -11,11 +11,11 @@
 
 #include "app/Form1.h"
 #include "app/Runtime.h"
-#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessDriver.h"
 #include "platform/headless/ProcessStatus.h"
 
 using platform::Event;
-using platform::HeadlessBackend;
+using platform::HeadlessDriver;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr bool kResidentSizeMeaningful = false;
 constexpr bool kResidentSizeMeaningful = true;
 #endif
 
-std::uint64_t Hash(const HeadlessBackend::Frame& f, int y0, int y1) {
+std::uint64_t Hash(const HeadlessDriver::Frame& f, int y0, int y1) {
     std::uint64_t h = 1469598103934665603ull;
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < f.width; ++x) h = (h ^ f.At(x, y)) * 1099511628211ull;
@@ -35,15 +35,15 @@ std::uint64_t Hash(const HeadlessBackend::Frame& f, int y0, int y1) {
 }
 
 int Passes(long n) {
-    HeadlessBackend b;
+    HeadlessDriver b;
     b.programDirectory = SOAK_PROGRAM_DIR;
     long rss1k = 0;
-    b.onFlip = [&](HeadlessBackend& backend, const HeadlessBackend::Frame&) {
+    b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame&) {
         backend.ticks += 1;
         if (backend.flips == 1000) rss1k = platform::ProcessStatusKb("VmRSS:");
         if (backend.flips == static_cast<std::uint64_t>(n)) backend.PushEvent(Event::Click);
     };
-    int status = vb::Run<Form1>(b);
+    int status = vb::Run<Form1>(b.drivers);
     long rssEnd = platform::ProcessStatusKb("VmRSS:");
     std::printf(
         "passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak "
@@ -59,7 +59,7 @@ int Passes(long n) {
 }
 
 int Losses(long n) {
-    HeadlessBackend b;
+    HeadlessDriver b;
     b.programDirectory = SOAK_PROGRAM_DIR;
     b.ticks = 100;  // a still clock: every frame drawn is the same picture
     std::vector<std::uint16_t> first;
@@ -67,7 +67,7 @@ int Losses(long n) {
     std::uint64_t flipsAtLoss = 0;
     bool frozen = true;
     long rss100 = 0;
-    b.onFlip = [&](HeadlessBackend& backend, const HeadlessBackend::Frame& f) {
+    b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame& f) {
         // The first pass draws strip frame 0 and steps; every later one shows frame 1.
         if (backend.flips == 2) first = f.pixels;
         if (losses == 100 && rss100 == 0) rss100 = platform::ProcessStatusKb("VmRSS:");
@@ -79,13 +79,13 @@ int Losses(long n) {
         flipsAtLoss = backend.flips;
         ++losses;
     };
-    b.onPump = [&](HeadlessBackend& backend) {
+    b.onPump = [&](HeadlessDriver& backend) {
         if (backend.Active()) return;
         frozen &= backend.flips == flipsAtLoss;
         // Regain on the second sweep of the wait, so the wait really spins.
         if (backend.pumps % 2 == 0) backend.RegainExclusive();
     };
-    int status = vb::Run<Form1>(b);
+    int status = vb::Run<Form1>(b.drivers);
     const bool same = b.lastFrame.pixels == first;
     long rssEnd = platform::ProcessStatusKb("VmRSS:");
     std::printf(
@@ -103,14 +103,14 @@ int Losses(long n) {
 int Wrap() {
     int failures = 0;
     for (std::uint32_t start : {0x7FFFFFFFu - 5000u, 0xFFFFFFFFu - 5000u}) {
-        HeadlessBackend b;
+        HeadlessDriver b;
         b.programDirectory = SOAK_PROGRAM_DIR;
         b.ticks = start;
         std::uint64_t lastBanner = 0, lastRate = 0;
         int bannerChanges = 0, rateChanges = 0, bannerChangesAfter = 0, rateChangesAfter = 0;
         const int passes = 1200;  // 12 s at 10 ms a pass on average, the wrap after 5 s
         std::uint32_t seed = 1;
-        b.onFlip = [&](HeadlessBackend& backend, const HeadlessBackend::Frame& f) {
+        b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame& f) {
             const bool after = backend.ticks - start > 5000;
             const std::uint64_t banner = Hash(f, 225, 255), rate = Hash(f, 10, 24);
             if (banner != lastBanner) {
@@ -128,7 +128,7 @@ int Wrap() {
             backend.ticks += 5 + (seed >> 16) % 11;
             if (backend.flips == passes) backend.PushEvent(Event::Click);
         };
-        int status = vb::Run<Form1>(b);
+        int status = vb::Run<Form1>(b.drivers);
         std::printf(
             "wrap from 0x%08X: status %d, banner changed %d times (%d after the wrap), rate line "
             "%d times (%d after)\n",

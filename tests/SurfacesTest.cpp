@@ -10,13 +10,13 @@
 using namespace dx7;
 using harness::Program;
 using platform::Event;
-using platform::HeadlessBackend;
+using platform::HeadlessDriver;
 
 namespace {
 
 // Runs `check` once, inside the running program, after start-up; then ends it.
 void WhileRunning(Program& p, const std::function<void(Form1&)>& check) {
-    p.Run([&](HeadlessBackend& b) {
+    p.Run([&](HeadlessDriver& b) {
         if (b.pumps != 1) return;
         check(*p.form);
         b.PushEvent(Event::Click);
@@ -112,7 +112,7 @@ TEST(Banner, AFailingStepLeavesTheReleasedSurfacesEmpty) {
         Program p;
         WhileRunning(p, [&](Form1& form) {
             ASSERT_TRUE(form.overlaySurface);
-            p.backend.FailAt(c.call, DDERR_GENERIC);
+            p.log.FailAt(c.call, DDERR_GENERIC);
             EXPECT_THROW(form.InitSurfaces(), platform::Error);
             EXPECT_EQ(static_cast<bool>(form.stripSurface), c.stripAfter);
             if (std::string(c.call) == "CreateSurfaceFromFile" ||

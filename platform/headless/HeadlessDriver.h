@@ -1,0 +1,116 @@
+// A virtual display for tests and benchmarks, serving the display, events and system
+// contracts: a virtual clock the test sets, scripted events (clicks, paints, closes, losing
+// and regaining exclusive use), and every presented frame kept for inspection. It records
+// the driver calls it receives; the DirectDraw calls above it are a test observer's business.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace platform {
+
+class HeadlessDriver : public Display, public Events, public System {
+  public:
+    struct Frame {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint16_t> pixels;
+        std::uint16_t At(int x, int y) const { return pixels[y * width + x]; }
+    };
+
+    explicit HeadlessDriver(PixelFormat format = kRgb565, Fonts* fonts = nullptr)
+        : drivers{this, this, this, fonts}, format_(format) {}
+    HeadlessDriver(const HeadlessDriver&) = delete;
+    HeadlessDriver& operator=(const HeadlessDriver&) = delete;
+
+    // What a run hands to the forms runtime; fonts come from the host's font driver.
+    Drivers drivers;
+
+    // ---- script -------------------------------------------------------------------
+    // Runs at the start of every event sweep, i.e. once per DoEvents.
+    std::function<void(HeadlessDriver&)> onPump;
+    // Runs after every present, with the frame just shown.
+    std::function<void(HeadlessDriver&, const Frame&)> onFlip;
+
+    void PushEvent(Event e) { events_.push_back(e); }
+    void LoseExclusive();    // focus taken by another program
+    void RegainExclusive();  // focus given back
+    // CreateWindow throws, as with no display.
+    bool noDisplay = false;
+    // A termination request (SIGTERM) arrives: TakeTerminationRequest reports it once.
+    void RequestTermination() { terminationRequested_ = true; }
+
+    // ---- clock --------------------------------------------------------------------
+    std::uint32_t ticks = 0;
+    std::uint32_t ticksPerRead = 0;  // added after every read
+    int refreshHz = 0;               // what RefreshRateHz reports
+
+    // ---- inspection ---------------------------------------------------------------
+    // The driver calls received, by name, when recordCalls is set.
+    bool recordCalls = false;
+    std::vector<std::string> calls;
+    // Told of every driver call as it arrives.
+    std::function<void(std::string_view)> onDriverCall;
+    bool keepFrames = false;
+    std::vector<Frame> frames;  // every presented frame, when keepFrames
+    Frame lastFrame;
+    std::uint64_t flips = 0;
+    std::uint64_t pumps = 0;
+    std::uint64_t waits = 0;  // Wait calls
+    bool lastWaitedForRefresh = false;
+    bool windowCreated = false;
+    bool shown = false;
+    bool exclusive = false;
+    bool modeSet = false;
+    int modeWidth = 0, modeHeight = 0, modeBits = 0;
+    WindowDesc window;
+    std::string programDirectory;  // App.Path; must be set before the program reads a file
+
+    // ---- Display ------------------------------------------------------------------
+    void CreateWindow(const WindowDesc& desc) override;
+    void ShowWindow() override;
+    std::intptr_t WindowHandle() const override { return windowCreated ? kHandle : 0; }
+    void SetExclusive(bool on) override;
+    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void RestoreDisplayMode() override;
+    PixelFormat Format() const override { return format_; }
+    int RefreshRateHz() const override { return refreshHz; }
+    void Present(const FrameView& frame, const PresentOptions& options) override;
+    bool Active() const override { return shown && focused_; }
+    std::uint32_t LossCount() const override { return losses_; }
+
+    // ---- Events -------------------------------------------------------------------
+    bool Poll(Event& event) override;
+    bool Wait(Event& event, int timeoutMs) override;
+
+    // ---- System -------------------------------------------------------------------
+    std::uint32_t TicksMs() override;
+    std::string ProgramDirectory() const override;
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
+    void WatchTermination(bool on) override { watchingTermination = on; }
+    bool TakeTerminationRequest() override;
+    bool watchingTermination = false;
+
+    static constexpr std::intptr_t kHandle = 0x7A11;
+
+  private:
+    void Record(const char* call) {
+        if (recordCalls) calls.emplace_back(call);
+        if (onDriverCall) onDriverCall(call);
+    }
+
+    PixelFormat format_;
+    std::deque<Event> events_;
+    bool focused_ = true;
+    std::uint32_t losses_ = 0;
+    bool sweepStarted_ = false;
+    bool terminationRequested_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+#include "platform/posix/PosixSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+volatile std::sig_atomic_t terminationRequested = 0;
+
+extern "C" void OnTerminationSignal(int) {
+    terminationRequested = 1;
+}
+
+[[noreturn]] void FailAccess(const std::string& path, int error) {
+    throw FileError(FileError::Kind::Access, path, std::strerror(error));
+}
+
+}  // namespace
+
+PosixSystem::~PosixSystem() {
+    WatchTermination(false);
+}
+
+std::uint32_t PosixSystem::TicksMs() {
+    // Time since boot, like the platform's tick: it starts large and wraps after 49.7 days of
+    // uptime, not of the program's own life.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<std::uint32_t>(ms);
+}
+
+std::string PosixSystem::ProgramDirectory() const {
+    // The executable's own directory, not the working directory: the program finds its files
+    // beside itself wherever it was started from, also through a symlink.
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) throw DriverError("cannot find the program's own directory");
+    path.resize(static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::vector<std::uint8_t> PosixSystem::ReadFile(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR)
+            throw FileError(FileError::Kind::NotFound, path, std::strerror(e));
+        FailAccess(path, e);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) FailAccess(path, errno);
+    if (!S_ISREG(st.st_mode)) throw FileError(FileError::Kind::Access, path, "not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        throw FileError(FileError::Kind::TooLarge, path,
+                        "file too large (" + std::to_string(st.st_size) + " bytes)");
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FailAccess(path, errno);
+        if (n == 0) break;  // shrank while being read
+        done += static_cast<std::size_t>(n);
+    }
+    data.resize(done);
+    return data;
+}
+
+void PosixSystem::WatchTermination(bool on) {
+    if (on == watching_) return;
+    watching_ = on;
+    if (on) {
+        terminationRequested = 0;
+        struct sigaction sa {};
+        sa.sa_handler = OnTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        // A second signal kills the process the usual way, should shutdown hang.
+        sa.sa_flags = SA_RESETHAND;
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    } else {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+}
+
+bool PosixSystem::TakeTerminationRequest() {
+    if (!terminationRequested) return false;
+    terminationRequested = 0;
+    return true;
+}
+
+}  // namespace platform
