@@ -440,8 +440,8 @@ DirectDrawSurface7 DirectDrawSurface7::GetAttachedSurface(const DDSCAPS2& caps) 
 
 void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
     AtBoundary("BltColorFill", DDERR_GENERIC, [&] {
-        Surface& s = Get("BltColorFill",
-                         [&](CallText t) { return t.Rect(rect).Hex(colour).Done(); });
+        Surface& s =
+            Get("BltColorFill", [&](CallText t) { return t.Rect(rect).Hex(colour).Done(); });
         RECT r = IsEmpty(rect) ? RECT{0, 0, s.width, s.height} : rect;
         if (!ClipToSurface(r, s.width, s.height)) return;
         blit::Fill(s.Row(r.Top) + r.Left, s.Pitch(), r.Right - r.Left, r.Bottom - r.Top,
@@ -505,8 +505,7 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
 
 void DirectDrawSurface7::SetForeColor(std::int32_t colour) {
     AtBoundary("SetForeColor", DDERR_GENERIC, [&] {
-        Surface& s =
-            Get("SetForeColor", [&](CallText t) { return t.Hex(colour).Done(); });
+        Surface& s = Get("SetForeColor", [&](CallText t) { return t.Hex(colour).Done(); });
         s.foreColour = blit::Pack(static_cast<std::uint32_t>(colour), s.format);
     });
 }
@@ -514,7 +513,9 @@ void DirectDrawSurface7::SetForeColor(std::int32_t colour) {
 void DirectDrawSurface7::SetFont(const stdole::IFont& font) {
     AtBoundary("SetFont", DDERR_GENERIC, [&] {
         Surface& s = Get("SetFont", [&](CallText t) {
-            return t.Quote(font.Name).Word(std::to_string(font.Size)).Done();
+            char size[32];
+            std::snprintf(size, sizeof size, "%g", font.Size);
+            return t.Quote(font.Name).Word(size).Done();
         });
         if (font.Name.empty() || !(font.Size > 0) || font.Size > 1000)
             Raise(DDERR_INVALIDPARAMS, "SetFont: the font needs a name and a size");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ class CallLog final : public dx7::CallObserver {
         calls;  // e.g. "640x480.BltFast(170, 225, 300x30, (0, 0, 300, 30), 0x1)"
     // The next `n` unwaited blits find the blitter busy.
     int busyBlits = 0;
+    // Runs at every call before it acts; may throw, as something under the call would.
+    std::function<void(std::string_view name)> onCall;
 
     // The `occurrence`-th call named `name` (counting from now) raises `error`.
     void FailAt(const std::string& name, std::int32_t error, int occurrence = 1) {
@@ -50,6 +53,7 @@ class CallLog final : public dx7::CallObserver {
             names.emplace_back(name);
             calls.emplace_back(call);
         }
+        if (onCall) onCall(name);
         if (failures_.empty()) return 0;
         auto it = failures_.find(name);
         if (it == failures_.end() || --it->second.remaining > 0) return 0;

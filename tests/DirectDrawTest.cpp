@@ -2,6 +2,10 @@
 // formats, the flipping chain, and surfaces lost and restored with exclusive use.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -314,6 +318,58 @@ TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
     back.BltColorFill(Rect(0, 0, 0, 0), 0);
     primary.Flip(nullptr, DDFLIP_WAIT);
     EXPECT_EQ(backend.flips, 1u);
+}
+
+// DD_OK only while exclusive use has been asked for and is held.
+TEST_F(DirectDraw565Test, TheCooperativeLevelIsOkOnlyWhileExclusiveUseIsHeld) {
+    struct Case {
+        const char* what;
+        std::function<void(DirectDraw7&, HeadlessDriver&)> to;
+        std::int32_t status;
+    } cases[] = {
+        {"exclusive and shown", [](DirectDraw7&, HeadlessDriver&) {}, DD_OK},
+        {"away", [](DirectDraw7&, HeadlessDriver& b) { b.LoseExclusive(); }, DDERR_NOEXCLUSIVEMODE},
+        {"normal use again",
+         [](DirectDraw7& d, HeadlessDriver&) {
+             d.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_NORMAL);
+         },
+         DDERR_NOEXCLUSIVEMODE},
+        {"never asked for",
+         [](DirectDraw7& d, HeadlessDriver&) { d = DirectX7().DirectDrawCreate(""); },
+         DDERR_NOEXCLUSIVEMODE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DirectDraw7 d = DirectX7().DirectDrawCreate("");
+        d.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+        backend.RegainExclusive();
+        c.to(d, backend);
+        EXPECT_EQ(d.TestCooperativeLevel(), c.status);
+        backend.RegainExclusive();
+    }
+}
+
+// Whatever fails beneath a call leaves it as the platform's error, so error routes that
+// catch only those see it.
+TEST_F(DirectDraw565Test, AnyFailureBeneathACallBecomesAPlatformError) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::int32_t number;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, DDERR_OUTOFMEMORY},
+        {"a standard exception", [] { throw std::length_error("too long"); }, DDERR_GENERIC},
+        {"a driver's refusal", [] { throw platform::DriverError("refused"); }, DDERR_GENERIC},
+    };
+    DirectDrawSurface7 plain = Plain(2, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.onCall = [&](std::string_view name) {
+            if (name == "BltColorFill") c.fail();
+        };
+        EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), c.number);
+    }
+    log.onCall = nullptr;
 }
 
 TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {

@@ -2,7 +2,7 @@
 // headless display.
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,6 +30,7 @@ int Lines(const std::string& text) {
     return n;
 }
 
+// Every call of start-up, of a pass and of EndIt, with the exact arguments it is made with.
 TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
     Program p;
     p.log.record = true;
@@ -37,18 +38,46 @@ TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
         if (b.pumps == 3) b.PushEvent(Event::Click);
     }),
               0);
+    const std::string strip = "\"" + p.TexturePath().string() + "\"";
     const std::vector<std::string> startUp = {
-        "DirectDrawCreate", "SetCooperativeLevel", "SetDisplayMode", "Show", "CreateSurface",
-        "GetAttachedSurface", "SetForeColor",
+        "DirectDrawCreate(\"\")",
+        "SetCooperativeLevel(0x7A11, 0x51)",
+        "SetDisplayMode(640, 480, 16, 0, 0x0)",
+        "Show",
+        "CreateSurface(0x21, 0x218, 0, 0, 1)",
+        "primary.GetAttachedSurface(0x4, 0x0, 0x0, 0x0)",
+        "640x480.SetForeColor(0xFFFFFF)",
         // the banner surfaces
-        "CreateSurfaceFromFile", "CreateSurface", "BltColorFill", "SetForeColor", "SetFont",
-        "DrawText", "GetPixelFormat", "SetColorKey",
-        // the first pass
-        "TestCooperativeLevel"};
-    EXPECT_EQ(Until(p.log.names, "TestCooperativeLevel"), startUp);
-    ASSERT_GE(p.log.names.size(), 2u);
-    const std::vector<std::string> tail(p.log.names.end() - 2, p.log.names.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"RestoreDisplayMode", "SetCooperativeLevel"}));
+        "CreateSurfaceFromFile(" + strip + ", 0x7, 0x40, 300, 600, 0)",
+        "CreateSurface(0x7, 0x40, 300, 30, 0)",
+        "300x30.BltColorFill((0, 0, 300, 30), 0x0)",
+        "300x30.SetForeColor(0xFFFFFF)",
+        "300x30.SetFont(\"Verdana\", 22)",
+        "300x30.DrawText(5, 0, \"www.example.com\", false)",
+        "300x30.GetPixelFormat()",
+        "300x30.SetColorKey(0x8, 0xFFFF, 0xFFFF)",
+    };
+    const std::vector<std::string> pass = {
+        "TestCooperativeLevel()",
+        "640x480.BltColorFill((0, 0, 640, 480), 0x0)",
+        "640x480.BltFast(170, 225, 300x600, (0, 0, 300, 30), 0x10)",
+        "640x480.BltFast(170, 225, 300x30, (0, 0, 300, 30), 0x1)",
+        "640x480.DrawText(10, 10, \"Frame Rate: Checking fps\", false)",
+        "640x480.DrawText(10, 25, \"Written by Orvandel,\", false)",
+        "640x480.DrawText(10, 40, \"Visit my site at www.example.com\", false)",
+        "primary.Flip(nothing, 0x1)",
+    };
+    const std::vector<std::string> endIt = {
+        "RestoreDisplayMode()",
+        "SetCooperativeLevel(0x7A11, 0x8)",
+    };
+    const std::vector<std::string>& calls = p.log.calls;
+    ASSERT_GE(calls.size(), startUp.size() + pass.size() + endIt.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + startUp.size()), startUp);
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + startUp.size(),
+                                       calls.begin() + startUp.size() + pass.size()),
+              pass);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - endIt.size(), calls.end()), endIt);
     EXPECT_TRUE(p.DisplayGivenBack());
     EXPECT_EQ(p.errors, "");
     EXPECT_GT(p.backend.flips, 0u);
@@ -141,17 +170,21 @@ TEST(StartUp, AClickDuringStartUpEndsAtTheFirstDoEvents) {
 }
 
 TEST(StartUp, APassBeforeReadyDrawsNothing) {
-    HeadlessDriver backend;
-    platform::SetCurrent(&backend.drivers);
-    harness::CallLog log;
-    log.record = true;
-    backend.recordCalls = true;
-    Form1 form;
-    form.blt();
-    EXPECT_TRUE(log.names.empty());
-    EXPECT_TRUE(backend.calls.empty());
-    EXPECT_EQ(backend.flips, 0u);
-    platform::SetCurrent(nullptr);
+    Program p;
+    p.log.record = true;
+    EXPECT_EQ(p.Run([&](HeadlessDriver& b) {
+        if (b.pumps != 3) return;
+        // Everything is in place but the flag: the pass must still do nothing.
+        p.form->ready = false;
+        const std::size_t calls = p.log.calls.size();
+        const std::uint64_t flips = b.flips;
+        p.form->blt();
+        EXPECT_EQ(p.log.calls.size(), calls);
+        EXPECT_EQ(b.flips, flips);
+        p.form->ready = true;
+        b.PushEvent(Event::Click);
+    }),
+              0);
 }
 
 // A window-manager close and the termination signals end the program the way a click
@@ -185,8 +218,23 @@ TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
         EXPECT_TRUE(p.DisplayGivenBack());
         EXPECT_EQ(p.backend.flips, endedAt) << "nothing is drawn after the end is asked for";
         EXPECT_EQ(p.log.names.back(), "SetCooperativeLevel");
+        EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "SafetyNet"), 0)
+            << "EndIt itself gave the display back";
         EXPECT_EQ(p.errors, "");
     }
+}
+
+// Ended by an error report with the display still held, the display object's release is
+// what gives it back, and a watcher sees that it was.
+TEST(Shutdown, AnErrorInEndItLeavesTheDisplayToTheSafetyNet) {
+    Program p;
+    p.log.record = true;
+    p.log.FailAt("RestoreDisplayMode", dx7::DDERR_GENERIC);
+    EXPECT_EQ(p.Run([](HeadlessDriver& b) { b.PushEvent(Event::Click); }), 1);
+    EXPECT_NE(p.errors.find("run-time error"), std::string::npos) << p.errors;
+    ASSERT_FALSE(p.log.names.empty());
+    EXPECT_EQ(p.log.names.back(), "SafetyNet");
+    EXPECT_TRUE(p.DisplayGivenBack());
 }
 
 // Every bad strip at start-up ends the program with a one-line report naming the file

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -259,6 +260,83 @@ TEST(FramePass, ABusyBlitterEndsThePassBeforeTheTextAndTheFlip) {
         }
     });
     EXPECT_EQ(p.status, 0);
+}
+
+// Every pass that reaches the rate step counts, nested Paint passes too; a pass that ends
+// early does not. With a still clock the count is never reset, so it must equal the flips.
+TEST(FramePass, TheRateCountsNestedPassesAndNotPassesThatEndEarly) {
+    Program p;
+    p.backend.ticks = 500;
+    std::uint64_t busyPasses = 0, paints = 0;
+    p.Run([&](HeadlessDriver& b) {
+        if (b.pumps > 40) {
+            EXPECT_EQ(static_cast<std::uint64_t>(p.form->framesCounted), b.flips);
+            b.PushEvent(Event::Click);
+        } else if (b.pumps % 5 == 0) {
+            b.PushEvent(Event::Paint);
+            ++paints;
+        } else if (b.pumps % 7 == 0) {
+            p.log.busyBlits = 1;
+            ++busyPasses;
+        }
+    });
+    EXPECT_EQ(p.status, 0);
+    EXPECT_GT(paints, 0u);
+    EXPECT_GT(busyPasses, 0u);
+}
+
+// The first pass at a tick past a second shows "Checking" and then sets the rate to 1,
+// which the next pass shows.
+TEST(FramePass, AFirstPassLateInTheTickShowsCheckingThenOne) {
+    Program p;
+    p.backend.ticks = 5000;
+    p.backend.keepFrames = true;
+    p.Run([](HeadlessDriver& b) {
+        if (b.flips == 2) b.PushEvent(Event::Click);
+    });
+    ASSERT_EQ(p.backend.frames.size(), 2u);
+    EXPECT_TRUE(p.backend.frames[0].pixels == Expected(StripColour(0), "Checking"));
+    EXPECT_TRUE(p.backend.frames[1].pixels == Expected(StripColour(1), "1"));
+}
+
+// Ticks count from boot and may be negative as signed numbers; the strip still steps every
+// 48 ms from the very first pass.
+TEST(FramePass, TheStripAnimatesFromANegativeTick) {
+    Program p;
+    p.backend.ticks = static_cast<std::uint32_t>(-100000);
+    p.backend.keepFrames = true;
+    p.backend.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
+    p.Run([](HeadlessDriver& b) {
+        if (b.flips == 61) b.PushEvent(Event::Click);
+    });
+    ASSERT_EQ(p.backend.frames.size(), 61u);
+    std::set<int> seen;
+    for (const auto& f : p.backend.frames) seen.insert(StripFrameShown(f).value_or(-1));
+    EXPECT_EQ(seen.size(), 20u);
+}
+
+// Something failing beneath a call in a pass (here the allocator) ends that pass silently,
+// like any other failure; the next pass draws and flips.
+TEST(FramePass, AnAllocationFailureInAPassEndsOnlyThatPass) {
+    Program p;
+    std::uint64_t flipsBefore = 0;
+    bool thrown = false;
+    p.Run([&](HeadlessDriver& b) {
+        if (b.pumps == 4) {
+            flipsBefore = b.flips;
+            p.log.onCall = [&](std::string_view name) {
+                if (name == "DrawText" && !thrown) {
+                    thrown = true;
+                    throw std::bad_alloc();
+                }
+            };
+        }
+        if (b.pumps == 12) b.PushEvent(Event::Click);
+    });
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.errors, "");
+    EXPECT_GE(p.backend.flips, flipsBefore + 2) << "the passes after the failed one flip";
 }
 
 TEST(FramePass, WorksOnA555Display) {

@@ -12,8 +12,11 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
+# Every program this script starts in the background; only these are ended on the way out.
+started=()
 cleanup() {
-  pkill -f "$work/" 2>/dev/null
+  local p
+  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
   xvfb_stop
   wait 2>/dev/null
   rm -rf "$work"
@@ -49,6 +52,7 @@ expect_start_failure() {  # WHAT DIR WORD [env ...]
 start() {  # DIR
   "$1/tarnavel" 2>"$1/err" &
   pid=$!
+  started+=("$pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   sleep 0.3
 }
