@@ -129,8 +129,7 @@ int RunForm(const platform::Drivers& drivers, const std::function<std::unique_pt
         Raise(&Form::Form_Load);
         // A form whose Load returned stays up, serving its events, until End.
         for (;;) {
-            platform::Event event;
-            if (drivers.events->Wait(event, 100)) Dispatch(event);
+            drivers.events->WaitForEvent(100);
             DoEvents();
         }
     } catch (const EndRequest&) {

@@ -1,8 +1,11 @@
 #include "display/DirectDraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "display/Blit.h"
@@ -19,6 +22,12 @@ namespace {
 constexpr std::int32_t kMaxSurfaceSide = 8192;
 // No strip needs more; anything larger is refused before it is read.
 constexpr std::size_t kMaxBitmapFileBytes = 64 << 20;
+// How long a look at a display that is away waits for something to happen (an event, a
+// request to end) before it says so. Short enough that nothing waits long on a quiet
+// desktop; long enough that a program left in the background uses no processor.
+constexpr int kAwayWaitMs = 100;
+// Changed bands reported to the display per frame; more are merged into the last.
+constexpr std::size_t kMaxChangedRects = 8;
 
 CallObserver* observer = nullptr;
 
@@ -136,6 +145,7 @@ struct Surface {
 
 struct Device {
     platform::Display* display = nullptr;
+    platform::Events* events = nullptr;
     platform::System* system = nullptr;
     Level level = Level::None;
     bool modeSet = false;
@@ -146,7 +156,10 @@ struct Device {
     std::weak_ptr<Surface> primary;
 
     explicit Device(const platform::Drivers& drivers)
-        : display(drivers.display), system(drivers.system), seenLosses(display->LossCount()) {}
+        : display(drivers.display),
+          events(drivers.events),
+          system(drivers.system),
+          seenLosses(display->LossCount()) {}
 
     ~Device() {
         // Released still holding the display (EndIt never ran: an error report, say): the
@@ -212,6 +225,31 @@ bool ClipToSurface(RECT& r, int width, int height) {
     r.Right = std::min(r.Right, width);
     r.Bottom = std::min(r.Bottom, height);
     return r.Left < r.Right && r.Top < r.Bottom;
+}
+
+// The bands of rows where `now` differs from `before`, each as narrow as its changes; past
+// the last slot, bands merge into it. Frames are whole surfaces (pitch = width).
+std::size_t ChangedBands(const std::uint16_t* now, const std::uint16_t* before, int width,
+                         int height, std::array<platform::Rect, kMaxChangedRects>& out) {
+    std::size_t count = 0;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint16_t);
+    for (int y = 0; y < height; ++y) {
+        const std::uint16_t* a = now + static_cast<std::ptrdiff_t>(y) * width;
+        const std::uint16_t* b = before + static_cast<std::ptrdiff_t>(y) * width;
+        if (std::memcmp(a, b, rowBytes) == 0) continue;
+        int left = 0, right = width;
+        while (a[left] == b[left]) ++left;
+        while (a[right - 1] == b[right - 1]) --right;
+        platform::Rect* last = count ? &out[count - 1] : nullptr;
+        if (last && (last->bottom == y || count == out.size())) {
+            last->left = std::min(last->left, left);
+            last->right = std::max(last->right, right);
+            last->bottom = y + 1;
+        } else {
+            out[count++] = platform::Rect{left, y, right, y + 1};
+        }
+    }
+    return count;
 }
 
 bool IsEmpty(const RECT& r) {
@@ -393,7 +431,11 @@ std::int32_t DirectDraw7::TestCooperativeLevel() {
             d.lossUnreported = false;
             return DDERR_NOEXCLUSIVEMODE;
         }
-        return d.display->Active() ? DD_OK : DDERR_NOEXCLUSIVEMODE;
+        if (d.display->Active()) return DD_OK;
+        // Away: the caller will only look again, so let it sleep until there is something
+        // to see rather than spin.
+        d.events->WaitForEvent(kAwayWaitMs);
+        return DDERR_NOEXCLUSIVEMODE;
     });
 }
 
@@ -572,10 +614,20 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::int32_t fla
             Raise(DDERR_INVALIDPARAMS, "Flip: not this chain's back buffer");
         if (flags & ~DDFLIP_WAIT) Raise(DDERR_UNSUPPORTED, "Flip: unsupported flags");
         if (s.backBuffer->lost) Raise(DDERR_SURFACELOST, "Flip: back buffer lost");
+        platform::Display& display = *s.device->display;
+        // With one back buffer the next flip is only taken once the last has been shown.
+        if (!(flags & DDFLIP_WAIT) && display.PresentPending())
+            Raise(DDERR_WASSTILLDRAWING, "Flip: the last flip has not been shown yet");
         s.pixels.swap(s.backBuffer->pixels);
-        s.device->display->Present(
-            platform::FrameView{s.pixels.data(), s.Pitch(), s.width, s.height},
-            platform::PresentOptions{.waitForRefresh = (flags & DDFLIP_WAIT) != 0});
+        // The back buffer now holds the frame shown before, so what changed is found by
+        // comparing the two.
+        std::array<platform::Rect, kMaxChangedRects> changed;
+        const std::size_t count =
+            ChangedBands(s.pixels.data(), s.backBuffer->pixels.data(), s.width, s.height, changed);
+        display.Present(platform::FrameView{s.pixels.data(), s.Pitch(), s.width, s.height},
+                        platform::PresentOptions{.waitForRefresh = (flags & DDFLIP_WAIT) != 0,
+                                                 .partial = true,
+                                                 .changed = std::span(changed.data(), count)});
     });
 }
 

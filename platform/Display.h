@@ -42,10 +42,13 @@ struct FrameView {
 };
 
 struct PresentOptions {
-    // Return only once the frame shown before this one has been on the screen for a
-    // refresh (the platform's flip with its wait flag). Without it Present never waits.
+    // First wait until the frame presented before this one has been on the screen (the
+    // platform's flip with its wait flag): with one back buffer, frames then come at the
+    // display's refresh. Without it Present never waits.
     bool waitForRefresh = false;
-    // The parts that differ from the frame presented before; empty means all of it.
+    // With `partial`, only `changed` differs from the frame presented before (nothing at all
+    // when it is empty); otherwise the whole frame is new.
+    bool partial = false;
     std::span<const Rect> changed;
 };
 
@@ -85,6 +88,11 @@ class Display {
     // once the first frame has been shown. Throws DriverError when the system fails to
     // take the frame.
     virtual void Present(const FrameView& frame, const PresentOptions& options) = 0;
+
+    // True while the frame presented last has not yet been on the screen for a refresh. Paced
+    // by the display where it really paces (vsync, frame callbacks), otherwise by a clock at
+    // the mode's refresh (60 Hz when unknown). Never waits, never throws.
+    virtual bool PresentPending() const = 0;
 
     // True while the window is shown, not minimised and holds the input focus: the condition
     // for exclusive use. Changes only while events are polled or waited for.

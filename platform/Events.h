@@ -17,9 +17,10 @@ class Events {
     // Takes the next pending event; false when there is none. Never waits, never throws.
     // Window state the display contract reports (Active, LossCount) is brought up to date.
     virtual bool Poll(Event& event) = 0;
-    // Like Poll, but first waits until an event is pending, a termination request arrives
-    // or `timeoutMs` milliseconds pass, whichever comes first. 0 does not wait.
-    virtual bool Wait(Event& event, int timeoutMs) = 0;
+    // Waits until an event is pending, a termination request arrives or `timeoutMs`
+    // milliseconds pass, whichever comes first, and takes nothing: Poll takes what came. Uses
+    // no processor while it waits. Never throws.
+    virtual void WaitForEvent(int timeoutMs) = 0;
 };
 
 }  // namespace platform

@@ -372,6 +372,31 @@ TEST_F(DirectDraw565Test, AnyFailureBeneathACallBecomesAPlatformError) {
     log.onCall = nullptr;
 }
 
+// With one back buffer, a flip that does not wait is refused until the one before has been
+// shown; blits do not wait for it.
+TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
+    backend.vblank = true;
+    backend.refreshHz = 60;
+    backend.ticks = 1000;
+    DirectDrawSurface7 primary = Primary();
+    DirectDrawSurface7 back = BackOf(primary);
+    DirectDrawSurface7 plain = Plain(2, 1);
+    primary.Flip(nullptr, DDFLIP_WAIT);
+    EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, 0); }), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(ErrorOf([&] { back.BltFast(0, 0, plain, Rect(0, 0, 2, 1), 0); }), 0)
+        << "a pending flip does not make the blitter busy";
+    EXPECT_EQ(backend.flips, 1u);
+    backend.ticks += 17;  // past the blank
+    primary.Flip(nullptr, 0);
+    EXPECT_EQ(backend.flips, 2u);
+    // A waiting flip waits out the blank instead: the virtual clock moves on to it.
+    const std::uint32_t before = backend.ticks;
+    primary.Flip(nullptr, DDFLIP_WAIT);
+    EXPECT_EQ(backend.flips, 3u);
+    EXPECT_GE(backend.ticks - before, 16u);
+    EXPECT_LE(backend.ticks - before, 17u);
+}
+
 TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {
     DirectDrawSurface7 plain = Plain(2, 1);
     backend.LoseExclusive();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <optional>
 #include <set>
@@ -337,6 +338,113 @@ TEST(FramePass, AnAllocationFailureInAPassEndsOnlyThatPass) {
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.errors, "");
     EXPECT_GE(p.backend.flips, flipsBefore + 2) << "the passes after the failed one flip";
+}
+
+// Flips wait for the display's blank, so passes run at its refresh: the rate line reads the
+// refresh (give or take one, since the rate clock counts passes in a window of at least a
+// second), or less when a pass takes longer than a refresh.
+TEST(FramePass, PassesRunAtTheRefreshOfTheDisplay) {
+    struct Case {
+        const char* what;
+        int refreshHz;
+        std::uint32_t passMs;
+        int paintEvery;  // pumps; 0: none
+        int expected;
+    } cases[] = {
+        {"60 Hz", 60, 0, 0, 60},
+        {"75 Hz", 75, 0, 0, 75},
+        {"30 Hz", 30, 0, 0, 30},
+        {"unknown: 60 Hz", 0, 0, 0, 60},
+        {"59 Hz, as SDL rounds a 59.9 Hz mode", 59, 0, 0, 59},
+        {"a pass of 20 ms at 60 Hz", 60, 20, 0, 50},
+        {"a pass of 40 ms at 60 Hz", 60, 40, 0, 25},
+        {"nested paints in paced frames", 60, 0, 7, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        p.backend.vblank = true;
+        p.backend.refreshHz = c.refreshHz;
+        p.backend.ticks = 100000;
+        const std::uint32_t passMs = c.passMs;
+        p.backend.onFlip = [passMs](HeadlessDriver& b, const HeadlessDriver::Frame&) {
+            b.ticks += passMs;
+        };
+        std::string rate;
+        p.Run([&](HeadlessDriver& b) {
+            if (c.paintEvery && b.pumps % c.paintEvery == 0) b.PushEvent(Event::Paint);
+            if (b.ticks - 100000 >= 4000) {
+                rate = p.form->rateText;
+                b.PushEvent(Event::Click);
+            }
+        });
+        ASSERT_EQ(p.status, 0);
+        EXPECT_NEAR(std::stoi(rate), c.expected, 1) << rate;
+    }
+}
+
+// While the display is away each look waits for something to happen instead of spinning;
+// a click, the display coming back or a request to end cut the wait short.
+TEST(FramePass, WhileAwayEachLookWaitsAndAnEventEndsTheWait) {
+    struct Case {
+        const char* what;
+        std::function<void(HeadlessDriver&)> wake;
+        int status;
+    } cases[] = {
+        {"a click", [](HeadlessDriver& b) { b.PushEvent(Event::Click); }, 0},
+        {"the display back", [](HeadlessDriver& b) { b.RegainExclusive(); }, 0},
+        {"a request to end", [](HeadlessDriver& b) { b.RequestTermination(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program p;
+        std::uint64_t waitsAway = 0, waitedAway = 0;
+        bool woken = false;
+        p.Run([&](HeadlessDriver& b) {
+            if (b.pumps == 3) b.LoseExclusive();
+            if (b.pumps == 3 + 10) {
+                // Ten looks while away, each a whole wait of the bound.
+                waitsAway = b.waits;
+                waitedAway = b.waitedMs;
+                c.wake(b);
+                woken = true;
+            } else if (woken) {
+                if (b.waitedMs != waitedAway) ADD_FAILURE() << "waited after the wake";
+                b.PushEvent(Event::Click);
+            }
+        });
+        EXPECT_EQ(p.status, c.status);
+        EXPECT_GE(waitsAway, 8u);
+        EXPECT_EQ(waitedAway, waitsAway * 100) << "each look waits the whole bound";
+    }
+}
+
+// What a flip reports as changed is exactly what differs from the frame before: copying
+// only that onto the frame before gives the new frame, and a frame whose strip or rate
+// changes reports little of the screen.
+TEST(FramePass, AFlipReportsWhatChanged) {
+    Program p;
+    p.backend.ticks = 100;
+    std::vector<std::uint16_t> shown(kW * kH, 0);
+    std::uint64_t checked = 0, changedPixels = 0;
+    p.backend.onFlip = [&](HeadlessDriver& b, const HeadlessDriver::Frame& f) {
+        b.ticks += 16;
+        ASSERT_TRUE(b.lastPartial);
+        for (const platform::Rect& r : b.lastChanged) {
+            changedPixels += static_cast<std::uint64_t>(r.right - r.left) * (r.bottom - r.top);
+            for (int y = r.top; y < r.bottom; ++y)
+                std::copy(f.pixels.begin() + y * kW + r.left, f.pixels.begin() + y * kW + r.right,
+                          shown.begin() + y * kW + r.left);
+        }
+        EXPECT_TRUE(shown == f.pixels) << "frame " << b.flips;
+        ++checked;
+    };
+    p.Run([](HeadlessDriver& b) {
+        if (b.flips == 130) b.PushEvent(Event::Click);
+    });
+    EXPECT_EQ(checked, 130u);
+    // The banner and the rate line, not the screen: well under a tenth of it a frame.
+    EXPECT_LT(changedPixels / checked, static_cast<std::uint64_t>(kW * kH / 10));
 }
 
 TEST(FramePass, WorksOnA555Display) {

@@ -17,6 +17,7 @@ void HeadlessDriver::LoseExclusive() {
 
 void HeadlessDriver::RegainExclusive() {
     focused_ = true;
+    windowChanged_ = true;  // a focus event, as a window system would send
     if (exclusive && modeWidth != 0) modeSet = true;
 }
 
@@ -51,9 +52,34 @@ void HeadlessDriver::RestoreDisplayMode() {
     modeSet = false;
 }
 
+std::int64_t HeadlessDriver::NowNs() const {
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        seenTicks_ = ticks;
+    }
+    clockMs_ += static_cast<std::uint32_t>(ticks - seenTicks_);
+    seenTicks_ = ticks;
+    return clockMs_ * 1'000'000;
+}
+
+bool HeadlessDriver::PresentPending() const {
+    return vblank && pacer_.Pending(NowNs());
+}
+
 void HeadlessDriver::Present(const FrameView& frame, const PresentOptions& options) {
+    if (vblank) {
+        pacer_.SetRefresh(refreshHz);
+        const std::int64_t now = NowNs();
+        if (options.waitForRefresh && pacer_.Pending(now)) {
+            const std::int64_t waitMs = (pacer_.ShownAtNs() - now + 999'999) / 1'000'000;
+            ticks += static_cast<std::uint32_t>(waitMs);
+        }
+        pacer_.Presented(NowNs());
+    }
     ++flips;
     lastWaitedForRefresh = options.waitForRefresh;
+    lastPartial = options.partial;
+    lastChanged.assign(options.changed.begin(), options.changed.end());
     lastFrame.width = frame.width;
     lastFrame.height = frame.height;
     lastFrame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
@@ -70,6 +96,7 @@ bool HeadlessDriver::Poll(Event& event) {
         ++pumps;
         if (onPump) onPump(*this);
     }
+    windowChanged_ = false;
     if (events_.empty()) {
         sweepStarted_ = false;
         return false;
@@ -79,12 +106,13 @@ bool HeadlessDriver::Poll(Event& event) {
     return true;
 }
 
-bool HeadlessDriver::Wait(Event& event, int timeoutMs) {
+void HeadlessDriver::WaitForEvent(int timeoutMs) {
     ++waits;
     // Nothing pending: the virtual clock moves on by the whole time-out.
-    if (events_.empty() && !terminationRequested_ && timeoutMs > 0)
+    if (events_.empty() && !windowChanged_ && !terminationRequested_ && timeoutMs > 0) {
         ticks += static_cast<std::uint32_t>(timeoutMs);
-    return Poll(event);
+        waitedMs += static_cast<std::uint32_t>(timeoutMs);
+    }
 }
 
 std::uint32_t HeadlessDriver::TicksMs() {

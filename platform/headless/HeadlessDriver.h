@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Pacer.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -49,7 +50,10 @@ class HeadlessDriver : public Display, public Events, public System {
     // ---- clock --------------------------------------------------------------------
     std::uint32_t ticks = 0;
     std::uint32_t ticksPerRead = 0;  // added after every read
-    int refreshHz = 0;               // what RefreshRateHz reports
+    // A virtual vertical blank: a waited present first lets the virtual clock run on to the
+    // blank that shows the frame before it. Off, presents take no time.
+    bool vblank = false;
+    int refreshHz = 0;  // what RefreshRateHz reports; the blank's rate (0: 60 Hz)
 
     // ---- inspection ---------------------------------------------------------------
     // The driver calls received, by name, when recordCalls is set.
@@ -62,8 +66,11 @@ class HeadlessDriver : public Display, public Events, public System {
     Frame lastFrame;
     std::uint64_t flips = 0;
     std::uint64_t pumps = 0;
-    std::uint64_t waits = 0;  // Wait calls
+    std::uint64_t waits = 0;     // WaitForEvent calls
+    std::uint64_t waitedMs = 0;  // virtual time they let pass
     bool lastWaitedForRefresh = false;
+    bool lastPartial = false;
+    std::vector<Rect> lastChanged;  // what the last present said had changed
     bool windowCreated = false;
     bool shown = false;
     bool exclusive = false;
@@ -82,12 +89,13 @@ class HeadlessDriver : public Display, public Events, public System {
     PixelFormat Format() const override { return format_; }
     int RefreshRateHz() const override { return refreshHz; }
     void Present(const FrameView& frame, const PresentOptions& options) override;
+    bool PresentPending() const override;
     bool Active() const override { return shown && focused_; }
     std::uint32_t LossCount() const override { return losses_; }
 
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
-    bool Wait(Event& event, int timeoutMs) override;
+    void WaitForEvent(int timeoutMs) override;
 
     // ---- System -------------------------------------------------------------------
     std::uint32_t TicksMs() override;
@@ -111,6 +119,13 @@ class HeadlessDriver : public Display, public Events, public System {
     std::uint32_t losses_ = 0;
     bool sweepStarted_ = false;
     bool terminationRequested_ = false;
+    bool windowChanged_ = false;  // a focus change not yet polled
+    // The virtual clock without its wrap, for the blanks.
+    std::int64_t NowNs() const;
+    mutable std::int64_t clockMs_ = std::int64_t{1} << 20;
+    mutable std::uint32_t seenTicks_ = 0;
+    mutable bool clockStarted_ = false;
+    Pacer pacer_;
 };
 
 }  // namespace platform
