@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,7 @@ TEST(PosixSystem, TheProgramDirectoryIsTheBinarysOwn) {
 
 TEST(PosixSystem, SignalsAreCaughtOnlyWhileWatched) {
     platform::PosixSystem system;
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         system.WatchTermination(true);
         EXPECT_FALSE(system.TakeTerminationRequest());
@@ -65,6 +66,15 @@ TEST(PosixSystem, SignalsAreCaughtOnlyWhileWatched) {
         EXPECT_FALSE(system.TakeTerminationRequest()) << "a request is reported once";
         system.WatchTermination(false);
     }
+    // Watched, a write to a closed pipe fails instead of killing the process.
+    system.WatchTermination(true);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    EXPECT_EQ(write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(fds[1]);
+    system.WatchTermination(false);
     // Unwatched, the default action is back: the signal ends a child process.
     const pid_t child = fork();
     if (child == 0) {

@@ -92,9 +92,19 @@ void PosixSystem::WatchTermination(bool on) {
         sa.sa_flags = SA_RESETHAND;
         sigaction(SIGINT, &sa, &oldInt_);
         sigaction(SIGTERM, &sa, &oldTerm_);
+        // A terminal closed under the program asks it to end like SIGTERM does.
+        sigaction(SIGHUP, &sa, &oldHup_);
+        // A display server that goes away must end the program with a word, not kill it
+        // silently on the next write to its socket.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &oldPipe_);
     } else {
         sigaction(SIGINT, &oldInt_, nullptr);
         sigaction(SIGTERM, &oldTerm_, nullptr);
+        sigaction(SIGHUP, &oldHup_, nullptr);
+        sigaction(SIGPIPE, &oldPipe_, nullptr);
     }
 }
 

@@ -24,6 +24,8 @@ class PosixSystem final : public System {
     bool watching_ = false;
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
+    struct sigaction oldHup_ {};
+    struct sigaction oldPipe_ {};
 };
 
 }  // namespace platform
