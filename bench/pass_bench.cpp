@@ -17,6 +17,7 @@
 #include "bench/Count.h"
 #include "bench/ProgramDriver.h"
 #include "bench/SdlPeer.h"
+#include "display/ProcessFonts.h"
 #include "display/Text.h"
 
 using namespace dx7;
@@ -138,15 +139,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 1100; ++i) form.blt();
         const bench::FrameLines lines(form);
         Floor floor;
-        bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp", text::Font::Default()->File(),
-                            text::Font::Open("Verdana", 22)->File(),
+        bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp",
+                            text::Font::Default(text::ProcessFonts())->File(),
+                            text::Font::Open(text::ProcessFonts(), "Verdana", 22)->File(),
                             {lines.rate, lines.credit, lines.site});
         const std::vector<Case> cases = MakeCases(form, floor, peer, lines, backend);
         if (countPasses > 0) {
             // A steady pass draws its text from the glyph cache: nothing is rasterised.
             const auto rasterised = [] {
-                return text::Font::Default()->RasterisedGlyphs() +
-                       text::Font::Open("Verdana", 22)->RasterisedGlyphs();
+                return text::Font::Default(text::ProcessFonts())->RasterisedGlyphs() +
+                       text::Font::Open(text::ProcessFonts(), "Verdana", 22)->RasterisedGlyphs();
             };
             const std::uint64_t glyphs = rasterised();
             for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 
 #include "display/Blit.h"
 #include "display/BmpDecoder.h"
+#include "display/ProcessFonts.h"
 #include "display/Text.h"
 #include "platform/Backend.h"
 
@@ -441,7 +442,7 @@ void DirectDrawSurface7::SetFont(const stdole::IFont& font) {
     if (font.Name.empty() || !(font.Size > 0) || font.Size > 1000)
         Raise(DDERR_INVALIDPARAMS, "SetFont: the font needs a name and a size");
     try {
-        s.font = text::Font::Open(font.Name, font.Size);
+        s.font = text::Font::Open(text::ProcessFonts(), font.Name, font.Size);
     } catch (const text::FontError& e) {
         Raise(DDERR_GENERIC, e.what());
     }
@@ -453,7 +454,7 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_vi
     if (atCurrentPosition) Raise(DDERR_UNSUPPORTED, "DrawText: only explicit positions");
     if (!s.font) {
         try {
-            s.font = text::Font::Default();
+            s.font = text::Font::Default(text::ProcessFonts());
         } catch (const text::FontError& e) {
             Raise(DDERR_GENERIC, e.what());
         }

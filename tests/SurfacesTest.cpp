@@ -5,6 +5,7 @@
 
 #include "ProgramHarness.h"
 #include "display/Blit.h"
+#include "display/ProcessFonts.h"
 #include "display/Text.h"
 
 using namespace dx7;
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, OverlayTest,
                          });
 
 TEST(Banner, TheSiteAddressFitsFromFivePixelsIn) {
-    const int width = text::Font::Open("Verdana", 22)->MeasureWidth(Form1::siteAddress);
+    const int width =
+        text::Font::Open(text::ProcessFonts(), "Verdana", 22)->MeasureWidth(Form1::siteAddress);
     EXPECT_LE(5 + width, 300) << Form1::siteAddress << " is " << width << " pixels wide";
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "display/TextUtf8.h"
+#include "platform/freetype/FreeTypeFonts.h"
 
 // Counts heap allocations, so a test can show that steady-state drawing makes none.
 namespace {
@@ -52,8 +53,18 @@ const char* const kFrameLines[] = {"Frame Rate: 60 fps", "Written by Orvandel,",
 // Accented capitals and descenders: the tallest and deepest ink a line is likely to hold.
 const char* const kTallAndDeep = "\xC3\x85\xC3\x89\xC3\x87\xC3\x91 gjpqy|";
 
+// The driver every test font comes from; fonts are cached per driver for the process's life.
+platform::Fonts& Driver() {
+    static platform::freetype::FreeTypeFonts fonts;
+    return fonts;
+}
+
 std::shared_ptr<Font> BannerFont() {
-    return Font::Open("Verdana", 22);
+    return Font::Open(Driver(), "Verdana", 22);
+}
+
+std::shared_ptr<Font> DefaultFont() {
+    return Font::Default(Driver());
 }
 
 // A 16-bit picture with a guard band of `guard` pixels around the part a Target exposes, so a
@@ -175,7 +186,7 @@ TEST(Utf8Test, DecodesValidAndReplacesMalformedSequences) {
 }
 
 TEST(Utf8Test, MalformedTextIsMeasuredAndDrawnAsReplacementGlyphs) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     struct Case {
         std::string bytes;
@@ -208,9 +219,9 @@ struct FontText {
 };
 
 const FontText kDrawnTexts[] = {
-    {"banner", BannerFont, "www.example.com"},  {"banner", BannerFont, kTallAndDeep},
-    {"default", Font::Default, kFrameLines[0]}, {"default", Font::Default, kFrameLines[1]},
-    {"default", Font::Default, kFrameLines[2]}, {"default", Font::Default, kTallAndDeep},
+    {"banner", BannerFont, "www.example.com"}, {"banner", BannerFont, kTallAndDeep},
+    {"default", DefaultFont, kFrameLines[0]},  {"default", DefaultFont, kFrameLines[1]},
+    {"default", DefaultFont, kFrameLines[2]},  {"default", DefaultFont, kTallAndDeep},
 };
 
 TEST(TextPixelsTest, OnlyGlyphPixelsChangeAndTheyAreExactlyTheColour) {
@@ -257,9 +268,9 @@ TEST(TextPixelsTest, CellTopIsAtYAndCapitalsSitOnTheBaseline) {
     const Case cases[] = {
         {"banner", BannerFont, "HEIMNT", true},
         {"banner", BannerFont, "www.example.com", false},
-        {"default", Font::Default, "HEIMNT", true},
-        {"default", Font::Default, kFrameLines[1], false},
-        {"default", Font::Default, kTallAndDeep, false},
+        {"default", DefaultFont, "HEIMNT", true},
+        {"default", DefaultFont, kFrameLines[1], false},
+        {"default", DefaultFont, kTallAndDeep, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fontName) + ": " + c.text);
@@ -278,7 +289,7 @@ TEST(TextPixelsTest, CellTopIsAtYAndCapitalsSitOnTheBaseline) {
 }
 
 TEST(TextPixelsTest, DefaultFontLinesFifteenPixelsApartNeverTouch) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     EXPECT_LE(font->CellHeight(), 15);
     std::vector<const char*> texts(std::begin(kFrameLines), std::end(kFrameLines));
     texts.push_back(kTallAndDeep);
@@ -309,7 +320,7 @@ TEST(TextPixelsTest, StringIsItsGlyphsPlacedAtTheirAdvances) {
         const char* second;
     };
     const Case cases[] = {{"A", "V"}, {"T", "o"}, {"W", "a"}, {"www.", "example.com"}};
-    for (const auto& open : {std::function(BannerFont), std::function(Font::Default)}) {
+    for (const auto& open : {std::function(BannerFont), std::function(DefaultFont)}) {
         const auto font = open();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.first) + c.second);
@@ -327,7 +338,7 @@ TEST(TextPixelsTest, StringIsItsGlyphsPlacedAtTheirAdvances) {
 
 // Strings too long to keep laid out are drawn glyph by glyph; both ways give the same pixels.
 TEST(TextPixelsTest, LongStringDrawsLikeItsPieces) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     std::string piece;
     for (int i = 0; i < 40; ++i) piece += "gA\xC3\x89y.";  // 6 bytes each
     const std::string whole = piece + piece;
@@ -420,7 +431,7 @@ TEST(TextClipTest, DrawsExactlyTheVisiblePartOfTheText) {
 }
 
 TEST(TextClipTest, UnusableTargetsAreLeftAlone) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     std::vector<std::uint16_t> pixels(64, kBackground);
     struct Case {
         const char* name;
@@ -445,8 +456,8 @@ TEST(TextClipTest, UnusableTargetsAreLeftAlone) {
 TEST(FontTest, SameRequestSharesOneFont) {
     const auto banner = BannerFont();
     EXPECT_EQ(BannerFont(), banner);
-    EXPECT_NE(Font::Open("Verdana", 23), banner);
-    EXPECT_EQ(Font::Default(), Font::Default());
+    EXPECT_NE(Font::Open(Driver(), "Verdana", 23), banner);
+    EXPECT_EQ(DefaultFont(), DefaultFont());
     EXPECT_TRUE(std::filesystem::is_regular_file(banner->File())) << banner->File();
 }
 
@@ -460,7 +471,7 @@ TEST(FontTest, SizeIsPointsAtNinetySixDpi) {
     const Case cases[] = {{"Verdana", 22}, {"sans-serif", 8.25}, {"Verdana", 44}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.points));
-        const auto font = Font::Open(c.family, c.points);
+        const auto font = Font::Open(Driver(), c.family, c.points);
         const double em = c.points * 96 / 72;
         Canvas canvas(100, 100);
         font->Draw(canvas.target(), 2, 2, "H", kWhite);
@@ -476,7 +487,7 @@ TEST(FontTest, SizeIsPointsAtNinetySixDpi) {
 TEST(FontTest, GlyphsAreRasterisedOncePerFont) {
     // A size nothing else opens, new on every repetition, so the counts are this test's own.
     static int repetition = 0;
-    const auto font = Font::Open("sans-serif", 17 + ++repetition / 64.0);
+    const auto font = Font::Open(Driver(), "sans-serif", 17 + ++repetition / 64.0);
     Canvas canvas(300, 40);
     const std::uint64_t start = font->RasterisedGlyphs();
     font->Draw(canvas.target(), 0, 0, "abcab", kWhite);
@@ -490,7 +501,7 @@ TEST(FontTest, GlyphsAreRasterisedOncePerFont) {
 }
 
 TEST(FontTest, EvictedStringsDrawTheSameWhenLaidOutAgain) {
-    const auto font = Font::Open("sans-serif", 15);
+    const auto font = Font::Open(Driver(), "sans-serif", 15);
     std::vector<std::string> lines;
     for (int i = 0; i < 20; ++i) lines.push_back("Frame Rate: " + std::to_string(i * 7) + " fps");
     std::vector<std::vector<bool>> first;
@@ -504,7 +515,7 @@ TEST(FontTest, EvictedStringsDrawTheSameWhenLaidOutAgain) {
 
 // The frame loop draws three lines each pass and the rate line changes once a second.
 TEST(FontTest, FrameTextDrawsWithoutAllocatingOnceWarm) {
-    const auto font = Font::Open("sans-serif", 9.75);
+    const auto font = Font::Open(Driver(), "sans-serif", 9.75);
     Canvas canvas(640, 60);
     const Target target = canvas.target();
     std::vector<std::string> rates;
@@ -535,19 +546,20 @@ TEST(FontTest, RejectsSizesAndNamesItCannotUse) {
                             std::numeric_limits<double>::infinity()};
     for (const double points : sizes) {
         SCOPED_TRACE(points);
-        EXPECT_THROW(Font::Open("Verdana", points), FontError);
+        EXPECT_THROW(Font::Open(Driver(), "Verdana", points), FontError);
     }
-    EXPECT_THROW(Font::Open(std::string_view("Ver\0dana", 8), 22), FontError);
+    EXPECT_THROW(Font::Open(Driver(), std::string_view("Ver\0dana", 8), 22), FontError);
 }
 
-// Runs in a fresh process: fontconfig reads its configuration once, on first use.
+// Runs in a fresh process, so setting the environment races no other thread.
 void OpenWithoutFonts() {
     const std::string config =
         testing::TempDir() + "/text-test-no-fonts-" + std::to_string(getpid()) + ".conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     try {
-        Font::Open("Verdana", 22);
+        platform::freetype::FreeTypeFonts fonts;
+        Font::Open(fonts, "Verdana", 22);
     } catch (const FontError& error) {
         std::remove(config.c_str());
         std::fprintf(stderr, "FontError: %s\n", error.what());
