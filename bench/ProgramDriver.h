@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/Form1.h"
+#include "platform/freetype/FreeTypeFonts.h"
 #include "platform/headless/HeadlessDriver.h"
 
 namespace bench {
@@ -17,6 +18,13 @@ namespace bench {
 // copyFrames keeps the headless display's own copy of every frame.
 class BenchBackend : public platform::HeadlessDriver {
   public:
+    BenchBackend() : HeadlessDriver(platform::kRgb565, &Fonts()) {}
+    // The one fonts driver of the process, which the passes draw with.
+    static platform::Fonts& Fonts() {
+        static platform::freetype::FreeTypeFonts fonts;
+        return fonts;
+    }
+
     bool copyFrames = false;
     std::uint32_t msPerFlip = 1;
 

@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
         Floor floor;
         std::vector<Case> cases = MakeCases(form, floor, lines, backend);
 #if TARNAVEL_SDL_PEER
-        bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp", text::Font::Default()->File(),
-                            text::Font::Open("Verdana", 22)->File(),
+        bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp",
+                            text::Font::Default(bench::BenchBackend::Fonts())->File(),
+                            text::Font::Open(bench::BenchBackend::Fonts(), "Verdana", 22)->File(),
                             {lines.rate, lines.credit, lines.site});
         cases.insert(cases.begin() + 1, {{"peer/rendered", [&peer] { peer.PassRendered(); }},
                                          {"peer/cached", [&peer] { peer.PassCached(); }}});
@@ -149,8 +150,9 @@ int main(int argc, char** argv) {
         if (countPasses > 0) {
             // A steady pass draws its text from the glyph cache: nothing is rasterised.
             const auto rasterised = [] {
-                return text::Font::Default()->RasterisedGlyphs() +
-                       text::Font::Open("Verdana", 22)->RasterisedGlyphs();
+                return text::Font::Default(bench::BenchBackend::Fonts())->RasterisedGlyphs() +
+                       text::Font::Open(bench::BenchBackend::Fonts(), "Verdana", 22)
+                           ->RasterisedGlyphs();
             };
             const std::uint64_t glyphs = rasterised();
             for (const Case& c : cases) {

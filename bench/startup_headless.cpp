@@ -10,6 +10,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "bench/FirstFrame.h"
+#include "bench/ProgramDriver.h"
 #include "platform/headless/HeadlessDriver.h"
 #include "platform/headless/ProcessStatus.h"
 
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_headless [PASSES]\n");
         return 2;
     }
-    platform::HeadlessDriver backend;
+    platform::HeadlessDriver backend{platform::kRgb565, &bench::BenchBackend::Fonts()};
     backend.programDirectory = BENCH_PROGRAM_DIR;
     double firstMs = 0;
     backend.onFlip = [&](platform::HeadlessDriver& b, const platform::HeadlessDriver::Frame&) {

@@ -147,6 +147,7 @@ struct Device {
     platform::Display* display = nullptr;
     platform::Events* events = nullptr;
     platform::System* system = nullptr;
+    platform::Fonts* fonts = nullptr;
     Level level = Level::None;
     bool modeSet = false;
     int modeWidth = 0, modeHeight = 0;
@@ -159,6 +160,7 @@ struct Device {
         : display(drivers.display),
           events(drivers.events),
           system(drivers.system),
+          fonts(drivers.fonts),
           seenLosses(display->LossCount()) {}
 
     ~Device() {
@@ -171,6 +173,11 @@ struct Device {
             if (level == Level::Exclusive) display->SetExclusive(false);
         } catch (...) {
         }
+    }
+
+    platform::Fonts& Fonts() const {
+        if (!fonts) throw platform::DriverError("no fonts driver is running");
+        return *fonts;
     }
 
     // Notices a loss of exclusive use since the last call.
@@ -561,7 +568,7 @@ void DirectDrawSurface7::SetFont(const stdole::IFont& font) {
         });
         if (font.Name.empty() || !(font.Size > 0) || font.Size > 1000)
             Raise(DDERR_INVALIDPARAMS, "SetFont: the font needs a name and a size");
-        s.font = text::Font::Open(font.Name, font.Size);
+        s.font = text::Font::Open(s.device->Fonts(), font.Name, font.Size);
     });
 }
 
@@ -573,7 +580,7 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_vi
                 .Done();
         });
         if (atCurrentPosition) Raise(DDERR_UNSUPPORTED, "DrawText: only explicit positions");
-        if (!s.font) s.font = text::Font::Default();
+        if (!s.font) s.font = text::Font::Default(s.device->Fonts());
         s.font->Draw(text::Target{s.pixels.data(), s.Pitch(), s.width, s.height}, x, y, text,
                      s.foreColour);
     });

@@ -11,22 +11,19 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include "display/TextUtf8.h"
 
 namespace text {
 namespace {
 
-constexpr double kDotsPerInch = 96.0;
+using Run = platform::GlyphRun;
+
 // Large enough for any banner; small enough that one glyph bitmap stays a few megabytes.
 constexpr double kMaxPoints = 1000.0;
-constexpr FT_Pos kMaxAdvance = 1 << 16;
 
 // The surface default. Frame text lines are 15 px apart, so a cell of at most 14 px leaves a
 // blank row between them. With DejaVu Sans (fontconfig's sans on Debian) 8.25 pt = 11 px gives
@@ -39,6 +36,12 @@ constexpr double kDefaultMinPoints = 6.0;
 constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr int kDefaultMaxCell = 14;
 
+// Code points below this find their glyph in a table; the rest in a map.
+constexpr char32_t kTableGlyphs = 256;
+// Glyphs kept beyond the table, so text cycling through all of Unicode cannot grow a font
+// without bound; further ones are rasterised whenever they are drawn.
+constexpr std::size_t kMaxMappedGlyphs = 4096;
+
 // Laid-out strings kept per font. A frame draws three lines and one of them changes once a
 // second; a few spare entries cover the odd extra caller.
 constexpr std::size_t kLayoutSlots = 8;
@@ -46,13 +49,6 @@ constexpr std::size_t kLayoutSlots = 8;
 constexpr std::size_t kMaxLaidOutBytes = 256;
 // Pixel offsets kept per laid-out string; bigger text draws from its runs.
 constexpr std::int64_t kMaxResolvedPixels = 1 << 16;
-
-// One horizontal stretch of ink, relative to the pen at the top of the text cell.
-struct Run {
-    std::int32_t dx = 0;
-    std::int32_t dy = 0;
-    std::int32_t length = 0;
-};
 
 // Ink extent of a set of runs, right and bottom exclusive.
 struct Bounds {
@@ -74,16 +70,15 @@ struct Bounds {
     }
 };
 
+Bounds BoundsOf(std::span<const Run> runs) {
+    Bounds bounds;
+    for (const Run& run : runs) bounds.Add(run);
+    return bounds;
+}
+
 std::string PointsText(double points) {
     char text[32];
     std::snprintf(text, sizeof text, "%g pt", points);
-    return text;
-}
-
-std::string FreeTypeMessage(FT_Error error) {
-    const char* message = FT_Error_String(error);
-    std::string text = "FreeType error " + std::to_string(error);
-    if (message != nullptr) text += std::string(" (") + message + ")";
     return text;
 }
 
@@ -147,32 +142,12 @@ void StoreAt(std::uint16_t* origin, std::span<const std::int32_t> offsets, std::
     for (; o != end; ++o) origin[*o] = colour;
 }
 
-// FreeType's library handle. Every face keeps it alive, so a font held past the registry's
-// destruction at exit still has a library under it.
-class FreeTypeLibrary {
+class CachedFont final : public Font {
   public:
-    FreeTypeLibrary() {
-        if (const FT_Error error = FT_Init_FreeType(&library_)) {
-            throw FontError("cannot start FreeType: " + FreeTypeMessage(error));
-        }
+    explicit CachedFont(std::unique_ptr<platform::FontFace> face)
+        : face_(std::move(face)), ascent_(face_->Ascent()), cellHeight_(face_->CellHeight()) {
+        tableSlots_.fill(-1);
     }
-    ~FreeTypeLibrary() { FT_Done_FreeType(library_); }
-    FreeTypeLibrary(const FreeTypeLibrary&) = delete;
-    FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
-
-    FT_Library Get() const { return library_; }
-
-  private:
-    FT_Library library_ = nullptr;
-};
-
-class FreeTypeFont final : public Font {
-  public:
-    FreeTypeFont(std::shared_ptr<FreeTypeLibrary> library, std::string file, int faceIndex,
-                 double points);
-    ~FreeTypeFont() override { FT_Done_Face(face_); }
-    FreeTypeFont(const FreeTypeFont&) = delete;
-    FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
     int Ascent() const override { return ascent_; }
     int CellHeight() const override { return cellHeight_; }
@@ -180,12 +155,18 @@ class FreeTypeFont final : public Font {
     void Draw(const Target& target, int x, int y, std::string_view utf8,
               std::uint16_t colour) override;
     std::uint64_t RasterisedGlyphs() const override { return rasterised_; }
-    const std::string& File() const override { return file_; }
+    const std::string& File() const override { return face_->Source(); }
 
   private:
     struct Glyph {
         std::uint32_t firstRun = 0;
         std::uint32_t runCount = 0;
+        std::int32_t advance = 0;
+        Bounds bounds;
+    };
+    // A glyph's ink, valid until the next GlyphFor.
+    struct GlyphView {
+        std::span<const Run> runs;
         std::int32_t advance = 0;
         Bounds bounds;
     };
@@ -202,144 +183,71 @@ class FreeTypeFont final : public Font {
         std::uint64_t lastUse = 0;  // 0: never filled
     };
 
-    const Glyph& GlyphFor(char32_t code);
-    Glyph Rasterise(FT_UInt index);
-    std::span<const Run> RunsOf(const Glyph& glyph) const {
-        return std::span<const Run>(runs_).subspan(glyph.firstRun, glyph.runCount);
-    }
+    GlyphView GlyphFor(char32_t code);
+    std::int32_t* SlotFor(char32_t code);
     Layout* FindLayout(std::string_view utf8);
     Layout& LayOut(std::string_view utf8);
     static void Resolve(Layout& layout, std::ptrdiff_t pitch);
 
-    std::shared_ptr<FreeTypeLibrary> library_;
-    std::string file_;
-    FT_Face face_ = nullptr;
+    std::unique_ptr<platform::FontFace> face_;
     int ascent_ = 0;
     int cellHeight_ = 0;
 
-    // Glyph index -> position in glyphs_, or -1 before the glyph is first drawn.
-    std::vector<std::int32_t> glyphSlots_;
+    // Code point -> position in glyphs_, or -1 before the glyph is first drawn.
+    std::array<std::int32_t, kTableGlyphs> tableSlots_;
+    std::unordered_map<char32_t, std::int32_t> mappedSlots_;
     std::vector<Glyph> glyphs_;
     // The runs of every glyph, back to back.
     std::vector<Run> runs_;
+    // The runs of a glyph past kMaxMappedGlyphs, rasterised each time.
+    std::vector<Run> scratchRuns_;
     std::array<Layout, kLayoutSlots> layouts_;
     std::uint64_t useClock_ = 0;
     std::uint64_t rasterised_ = 0;
 };
 
-FreeTypeFont::FreeTypeFont(std::shared_ptr<FreeTypeLibrary> library, std::string file,
-                           int faceIndex, double points)
-    : library_(std::move(library)), file_(std::move(file)) {
-    if (const FT_Error error = FT_New_Face(library_->Get(), file_.c_str(), faceIndex, &face_)) {
-        face_ = nullptr;
-        throw FontError("FreeType cannot load font file " + file_ + ": " + FreeTypeMessage(error));
+// nullptr when the code point can have no slot.
+std::int32_t* CachedFont::SlotFor(char32_t code) {
+    if (code < kTableGlyphs) return &tableSlots_[code];
+    if (const auto found = mappedSlots_.find(code); found != mappedSlots_.end()) {
+        return &found->second;
     }
-    // The destructor does not run for a half-built font, so release the face by hand.
-    const auto fail = [&](const std::string& why) {
-        FT_Done_Face(face_);
-        face_ = nullptr;
-        throw FontError("cannot use font file " + file_ + ": " + why);
-    };
-
-    FT_Error error = 0;
-    if (FT_IS_SCALABLE(face_)) {
-        error = FT_Set_Char_Size(face_, 0, std::lround(points * 64.0),
-                                 static_cast<FT_UInt>(kDotsPerInch),
-                                 static_cast<FT_UInt>(kDotsPerInch));
-    } else if (face_->num_fixed_sizes > 0) {
-        // A bitmap-only font: take the strike nearest the requested size.
-        const double wanted = points * kDotsPerInch / 72.0 * 64.0;
-        int best = 0;
-        for (int i = 1; i < face_->num_fixed_sizes; ++i) {
-            if (std::abs(face_->available_sizes[i].y_ppem - wanted) <
-                std::abs(face_->available_sizes[best].y_ppem - wanted)) {
-                best = i;
-            }
-        }
-        error = FT_Select_Size(face_, best);
-    } else {
-        fail("it has neither outlines nor bitmap sizes");
-    }
-    if (error) fail("cannot set its size: " + FreeTypeMessage(error));
-
-    const FT_Size_Metrics& metrics = face_->size->metrics;
-    ascent_ = std::max(0, static_cast<int>(std::ceil(metrics.ascender / 64.0)));
-    const int descent = std::max(0, static_cast<int>(std::ceil(-metrics.descender / 64.0)));
-    cellHeight_ = std::max(1, ascent_ + descent);
-    glyphSlots_.assign(static_cast<std::size_t>(std::max<FT_Long>(face_->num_glyphs, 0)), -1);
+    if (mappedSlots_.size() >= kMaxMappedGlyphs) return nullptr;
+    return &mappedSlots_.emplace(code, -1).first->second;
 }
 
-FreeTypeFont::Glyph FreeTypeFont::Rasterise(FT_UInt index) {
-    ++rasterised_;
-    Glyph glyph;
-    glyph.firstRun = static_cast<std::uint32_t>(runs_.size());
-
-    // Hinted for a one-bit target, so stems land on whole pixels and no pixel is ever a blend.
-    if (FT_Load_Glyph(face_, index, FT_LOAD_TARGET_MONO) != 0) return glyph;
-    const FT_GlyphSlot slot = face_->glyph;
-    // Bounded so that a broken font cannot overflow the pen of a laid-out string.
-    glyph.advance = static_cast<std::int32_t>(
-        std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -kMaxAdvance, kMaxAdvance));
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
-        return glyph;
+CachedFont::GlyphView CachedFont::GlyphFor(char32_t code) {
+    std::int32_t* slot = SlotFor(code);
+    if (slot == nullptr) {
+        ++rasterised_;
+        scratchRuns_.clear();
+        const std::int32_t advance = face_->Rasterise(code, scratchRuns_);
+        return {scratchRuns_, advance, BoundsOf(scratchRuns_)};
     }
-
-    const FT_Bitmap& bitmap = slot->bitmap;
-    if (bitmap.buffer == nullptr || bitmap.rows == 0 || bitmap.width == 0) return glyph;
-    const int rows = static_cast<int>(bitmap.rows);
-    const int width = static_cast<int>(bitmap.width);
-    // A negative pitch means the rows are stored bottom-up.
-    const std::ptrdiff_t pitch = bitmap.pitch;
-    const unsigned char* top = pitch >= 0 ? bitmap.buffer : bitmap.buffer - pitch * (rows - 1);
-    // Embedded bitmaps may be grey or colour; they are cut at half coverage so the text
-    // stays one colour.
-    const auto inked = [&](const unsigned char* row, int column) {
-        switch (bitmap.pixel_mode) {
-            case FT_PIXEL_MODE_MONO:
-                return (row[column >> 3] & (0x80 >> (column & 7))) != 0;
-            case FT_PIXEL_MODE_GRAY:
-                return row[column] * 2 >= bitmap.num_grays;
-            case FT_PIXEL_MODE_BGRA:
-                return row[column * 4 + 3] >= 128;
-            default:
-                return false;
+    if (*slot < 0) {
+        ++rasterised_;
+        const std::size_t first = runs_.size();
+        Glyph glyph;
+        try {
+            glyph.advance = face_->Rasterise(code, runs_);
+            glyphs_.reserve(glyphs_.size() + 1);
+        } catch (...) {
+            // Out of memory: keep no half glyph, so the next draw tries again.
+            runs_.resize(first);
+            throw;
         }
-    };
-
-    const int dy0 = ascent_ - slot->bitmap_top;
-    for (int r = 0; r < rows; ++r) {
-        const unsigned char* row = top + pitch * r;
-        for (int c = 0; c < width;) {
-            if (!inked(row, c)) {
-                ++c;
-                continue;
-            }
-            const int start = c;
-            while (c < width && inked(row, c)) ++c;
-            const Run run{slot->bitmap_left + start, dy0 + r, c - start};
-            runs_.push_back(run);
-            glyph.bounds.Add(run);
-        }
-    }
-    glyph.runCount = static_cast<std::uint32_t>(runs_.size() - glyph.firstRun);
-    return glyph;
-}
-
-const FreeTypeFont::Glyph& FreeTypeFont::GlyphFor(char32_t code) {
-    static const Glyph kNoGlyph;
-    FT_UInt index = FT_Get_Char_Index(face_, code);
-    if (index >= glyphSlots_.size()) index = 0;
-    if (glyphSlots_.empty()) return kNoGlyph;
-    std::int32_t& slot = glyphSlots_[index];
-    if (slot < 0) {
-        const Glyph glyph = Rasterise(index);
-        slot = static_cast<std::int32_t>(glyphs_.size());
+        glyph.firstRun = static_cast<std::uint32_t>(first);
+        glyph.runCount = static_cast<std::uint32_t>(runs_.size() - first);
+        glyph.bounds = BoundsOf(std::span<const Run>(runs_).subspan(first));
+        *slot = static_cast<std::int32_t>(glyphs_.size());
         glyphs_.push_back(glyph);
     }
-    return glyphs_[static_cast<std::size_t>(slot)];
+    const Glyph& glyph = glyphs_[static_cast<std::size_t>(*slot)];
+    return {std::span<const Run>(runs_).subspan(glyph.firstRun, glyph.runCount), glyph.advance,
+            glyph.bounds};
 }
 
-FreeTypeFont::Layout* FreeTypeFont::FindLayout(std::string_view utf8) {
+CachedFont::Layout* CachedFont::FindLayout(std::string_view utf8) {
     for (Layout& layout : layouts_) {
         if (layout.lastUse != 0 && layout.text == utf8) {
             layout.lastUse = ++useClock_;
@@ -351,7 +259,7 @@ FreeTypeFont::Layout* FreeTypeFont::FindLayout(std::string_view utf8) {
 
 // Lays out `utf8` in the least recently used slot. The slot's string and run buffers are
 // reused, so once they have grown, replacing a line allocates nothing.
-FreeTypeFont::Layout& FreeTypeFont::LayOut(std::string_view utf8) {
+CachedFont::Layout& CachedFont::LayOut(std::string_view utf8) {
     Layout& layout =
         *std::min_element(layouts_.begin(), layouts_.end(),
                           [](const Layout& a, const Layout& b) { return a.lastUse < b.lastUse; });
@@ -363,8 +271,8 @@ FreeTypeFont::Layout& FreeTypeFont::LayOut(std::string_view utf8) {
 
     std::int32_t pen = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const Glyph& glyph = GlyphFor(NextCodePoint(utf8, pos));
-        for (const Run& run : RunsOf(glyph)) {
+        const GlyphView glyph = GlyphFor(NextCodePoint(utf8, pos));
+        for (const Run& run : glyph.runs) {
             layout.runs.push_back({run.dx + pen, run.dy, run.length});
         }
         pen += glyph.advance;
@@ -388,14 +296,13 @@ FreeTypeFont::Layout& FreeTypeFont::LayOut(std::string_view utf8) {
     }
     layout.runs.resize(kept);
 
-    layout.bounds = {};
-    for (const Run& run : layout.runs) layout.bounds.Add(run);
+    layout.bounds = BoundsOf(layout.runs);
     layout.width = pen;
     layout.lastUse = ++useClock_;
     return layout;
 }
 
-void FreeTypeFont::Resolve(Layout& layout, std::ptrdiff_t pitch) {
+void CachedFont::Resolve(Layout& layout, std::ptrdiff_t pitch) {
     layout.resolvedPitch = pitch;
     layout.offsets.clear();
     std::int64_t pixels = 0;
@@ -413,7 +320,7 @@ void FreeTypeFont::Resolve(Layout& layout, std::ptrdiff_t pitch) {
     }
 }
 
-int FreeTypeFont::MeasureWidth(std::string_view utf8) {
+int CachedFont::MeasureWidth(std::string_view utf8) {
     if (const Layout* layout = FindLayout(utf8)) return layout->width;
     std::int64_t width = 0;
     for (std::size_t pos = 0; pos < utf8.size();) {
@@ -423,8 +330,8 @@ int FreeTypeFont::MeasureWidth(std::string_view utf8) {
                                                      std::numeric_limits<int>::max()));
 }
 
-void FreeTypeFont::Draw(const Target& target, int x, int y, std::string_view utf8,
-                        std::uint16_t colour) {
+void CachedFont::Draw(const Target& target, int x, int y, std::string_view utf8,
+                      std::uint16_t colour) {
     if (!Usable(target) || utf8.empty()) return;
     if (utf8.size() <= kMaxLaidOutBytes) {
         Layout* layout = FindLayout(utf8);
@@ -443,38 +350,42 @@ void FreeTypeFont::Draw(const Target& target, int x, int y, std::string_view utf
     }
     std::int64_t pen = x;
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const Glyph& glyph = GlyphFor(NextCodePoint(utf8, pos));
-        FillRuns(target, pen, y, RunsOf(glyph), glyph.bounds, colour);
+        const GlyphView glyph = GlyphFor(NextCodePoint(utf8, pos));
+        FillRuns(target, pen, y, glyph.runs, glyph.bounds, colour);
         pen += glyph.advance;
     }
 }
 
-// Process-wide fontconfig and FreeType state, and every font opened so far. Fonts are kept for
-// the life of the process: the program asks for the same one after every display loss.
+// Every font opened so far, per driver. Fonts are kept for the life of the process: the
+// program asks for the same one after every display loss.
 class Registry {
   public:
     static Registry& Instance() {
-        // A failed start throws out of here and is tried again on the next call.
         static Registry registry;
         return registry;
     }
 
-    std::shared_ptr<Font> Open(std::string_view family, double points) {
-        for (const Entry& entry : fonts_) {
+    std::shared_ptr<Font> Open(platform::Fonts& fonts, std::string_view family, double points) {
+        for (const Entry& entry : DriverFor(fonts).entries) {
             if (entry.points == points && entry.family == family) return entry.font;
         }
-        const auto [file, index] = Match(family, points);
-        auto font = std::make_shared<FreeTypeFont>(freeType_, file, index, points);
-        fonts_.push_back({std::string(family), points, font});
+        std::unique_ptr<platform::FontFace> face;
+        try {
+            face = fonts.Open(family, points);
+        } catch (const platform::DriverError& error) {
+            throw FontError(error.what());
+        }
+        if (!face) {
+            throw FontError("the font driver gave no face for \"" + std::string(family) + "\" at " +
+                            PointsText(points));
+        }
+        auto font = std::make_shared<CachedFont>(std::move(face));
+        DriverFor(fonts).entries.push_back({std::string(family), points, font});
         return font;
     }
 
-    ~Registry() {
-        fonts_.clear();
-        FcConfigDestroy(config_);
-    }
-    Registry(const Registry&) = delete;
-    Registry& operator=(const Registry&) = delete;
+    // The driver's default font, empty until it is first chosen.
+    std::shared_ptr<Font>& DefaultOf(platform::Fonts& fonts) { return DriverFor(fonts).default_; }
 
   private:
     struct Entry {
@@ -482,55 +393,25 @@ class Registry {
         double points = 0;
         std::shared_ptr<Font> font;
     };
-    struct PatternDeleter {
-        void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    struct Driver {
+        const platform::Fonts* fonts = nullptr;
+        std::vector<Entry> entries;
+        std::shared_ptr<Font> default_;
     };
-    using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
-    Registry() : config_(FcInitLoadConfigAndFonts()) {
-        if (config_ == nullptr) throw FontError("fontconfig could not load its configuration");
-        try {
-            freeType_ = std::make_shared<FreeTypeLibrary>();
-        } catch (...) {
-            FcConfigDestroy(config_);
-            throw;
+    Driver& DriverFor(const platform::Fonts& fonts) {
+        for (Driver& driver : drivers_) {
+            if (driver.fonts == &fonts) return driver;
         }
+        return drivers_.emplace_back(Driver{&fonts, {}, nullptr});
     }
 
-    // One FcFontMatch and nothing else: listing the fonts would cost start-up time.
-    std::pair<std::string, int> Match(std::string_view family, double points) {
-        const std::string name(family);
-        const Pattern pattern(FcPatternCreate());
-        if (!pattern ||
-            !FcPatternAddString(pattern.get(), FC_FAMILY,
-                                reinterpret_cast<const FcChar8*>(name.c_str())) ||
-            !FcPatternAddDouble(pattern.get(), FC_SIZE, points) ||
-            !FcPatternAddDouble(pattern.get(), FC_DPI, kDotsPerInch) ||
-            !FcConfigSubstitute(config_, pattern.get(), FcMatchPattern)) {
-            throw FontError("fontconfig ran out of memory looking for \"" + name + "\"");
-        }
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        const Pattern match(FcFontMatch(config_, pattern.get(), &result));
-        FcChar8* file = nullptr;
-        if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch ||
-            file == nullptr || *file == '\0') {
-            throw FontError("fontconfig found no font file for \"" + name + "\" at " +
-                            PointsText(points) + "; are any fonts installed?");
-        }
-        int index = 0;
-        if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-        return {reinterpret_cast<const char*>(file), index};
-    }
-
-    FcConfig* config_ = nullptr;
-    std::shared_ptr<FreeTypeLibrary> freeType_;
-    std::vector<Entry> fonts_;
+    std::vector<Driver> drivers_;
 };
 
 }  // namespace
 
-std::shared_ptr<Font> Font::Open(std::string_view family, double points) {
+std::shared_ptr<Font> Font::Open(platform::Fonts& fonts, std::string_view family, double points) {
     if (!std::isfinite(points) || points <= 0 || points > kMaxPoints) {
         throw FontError("font size must be above 0 and at most " + PointsText(kMaxPoints) +
                         ", got " + PointsText(points));
@@ -538,22 +419,21 @@ std::shared_ptr<Font> Font::Open(std::string_view family, double points) {
     if (family.find('\0') != std::string_view::npos) {
         throw FontError("font family name contains a NUL character");
     }
-    return Registry::Instance().Open(family, points);
+    return Registry::Instance().Open(fonts, family, points);
 }
 
-std::shared_ptr<Font> Font::Default() {
-    // Surfaces without a font ask on every draw; skip the registry after the first.
-    static const std::shared_ptr<Font> font = [] {
-        double points = kDefaultPoints;
-        std::shared_ptr<Font> candidate = Open(kDefaultFamily, points);
-        while (candidate->CellHeight() > kDefaultMaxCell &&
-               points - kPointsPerPixel >= kDefaultMinPoints) {
-            points -= kPointsPerPixel;
-            candidate = Open(kDefaultFamily, points);
-        }
-        return candidate;
-    }();
-    return font;
+std::shared_ptr<Font> Font::Default(platform::Fonts& fonts) {
+    Registry& registry = Registry::Instance();
+    if (const std::shared_ptr<Font>& font = registry.DefaultOf(fonts)) return font;
+    double points = kDefaultPoints;
+    std::shared_ptr<Font> candidate = Open(fonts, kDefaultFamily, points);
+    while (candidate->CellHeight() > kDefaultMaxCell &&
+           points - kPointsPerPixel >= kDefaultMinPoints) {
+        points -= kPointsPerPixel;
+        candidate = Open(fonts, kDefaultFamily, points);
+    }
+    registry.DefaultOf(fonts) = candidate;
+    return candidate;
 }
 
 }  // namespace text

@@ -1,5 +1,5 @@
-// Text for DirectDraw surfaces: fonts found through fontconfig, glyphs rasterised once
-// by FreeType without smoothing and drawn from a cache as runs of 16-bit pixels.
+// Text for DirectDraw surfaces: faces from a fonts driver, their glyphs rasterised once per
+// font and drawn from a cache as runs of 16-bit pixels.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/Fonts.h"
 
 namespace text {
 
@@ -25,13 +27,16 @@ struct Target {
 
 class Font {
   public:
-    // The font that best matches `family` at `points` (96 dots per inch), resolved by
-    // fontconfig. Fonts are shared: the same request returns the same object and cache.
-    // Throws FontError when no font file can be found or loaded.
-    static std::shared_ptr<Font> Open(std::string_view family, double points);
+    // The face of `fonts` that best matches `family` at `points` (96 dots per inch). Fonts
+    // are shared per driver and kept for the life of the process: the same request to the
+    // same driver returns the same object and cache, so a driver must live as long as the
+    // process once fonts are opened through it. Throws FontError for a size that is not
+    // above 0 and at most 1000 pt, a name holding a NUL, or a face the driver cannot give.
+    static std::shared_ptr<Font> Open(platform::Fonts& fonts, std::string_view family,
+                                      double points);
     // The font of a surface whose font was never set: a plain sans whose lines,
     // drawn 15 pixels apart, never touch.
-    static std::shared_ptr<Font> Default();
+    static std::shared_ptr<Font> Default(platform::Fonts& fonts);
 
     virtual ~Font() = default;
 
@@ -45,9 +50,10 @@ class Font {
     // the text cell at (x, y), clipped to the target. Nothing else is touched.
     virtual void Draw(const Target& target, int x, int y, std::string_view utf8,
                       std::uint16_t colour) = 0;
-    // How many glyphs this font has rasterised so far; drawing cached text adds none.
+    // How many glyphs this font has had its face rasterise so far; drawing cached text
+    // adds none.
     virtual std::uint64_t RasterisedGlyphs() const = 0;
-    // The font file in use, for messages.
+    // The face's source (its font file), for messages.
     virtual const std::string& File() const = 0;
 };
 

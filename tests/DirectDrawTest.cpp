@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CallLog.h"
+#include "TestFonts.h"
 #include "display/Blit.h"
 #include "display/DirectDraw.h"
 #include "platform/headless/HeadlessDriver.h"
@@ -54,7 +55,8 @@ void SetRow(DirectDrawSurface7& s, int y, const std::vector<std::uint16_t>& valu
 
 class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
   protected:
-    explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565) : backend(format) {}
+    explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565)
+        : backend(format, &harness::TestFonts()) {}
 
     void SetUp() override {
         platform::SetCurrent(&backend.drivers);

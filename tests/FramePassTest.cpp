@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ProgramHarness.h"
+#include "TestFonts.h"
 #include "display/Blit.h"
 #include "display/Text.h"
 
@@ -36,14 +37,14 @@ std::uint16_t Packed(std::uint32_t rrggbb, platform::PixelFormat f = platform::k
 // strip colour through the banner's glyphs, the three white lines.
 std::vector<std::uint16_t> Expected(std::uint32_t stripColour, const std::string& rate) {
     std::vector<std::uint16_t> banner(300 * 30, 0);
-    text::Font::Open("Verdana", 22)
+    text::Font::Open(harness::TestFonts(), "Verdana", 22)
         ->Draw({banner.data(), 300, 300, 30}, 5, 0, Form1::siteAddress, 1);
     std::vector<std::uint16_t> screen(kW * kH, 0);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 300; ++x)
             if (banner[y * 300 + x])
                 screen[(kBannerY + y) * kW + kBannerX + x] = Packed(stripColour);
-    auto font = text::Font::Default();
+    auto font = text::Font::Default(harness::TestFonts());
     const text::Target t{screen.data(), kW, kW, kH};
     font->Draw(t, 10, 10, "Frame Rate: " + rate + " fps", 0xFFFF);
     font->Draw(t, 10, 25, "Written by Orvandel,", 0xFFFF);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CallLog.h"
+#include "TestFonts.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "platform/headless/HeadlessDriver.h"
@@ -56,7 +57,8 @@ inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = S
 
 class Program {
   public:
-    explicit Program(platform::PixelFormat format = platform::kRgb565) : backend(format) {
+    explicit Program(platform::PixelFormat format = platform::kRgb565)
+        : backend(format, &TestFonts()) {
         // The forms runtime's Show, in order among the DirectDraw calls.
         backend.onDriverCall = [this](std::string_view call) {
             if (call == "ShowWindow") log.Note("Show");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "TestFonts.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "platform/headless/HeadlessDriver.h"
@@ -35,7 +36,7 @@ std::uint64_t Hash(const HeadlessDriver::Frame& f, int y0, int y1) {
 }
 
 int Passes(long n) {
-    HeadlessDriver b;
+    HeadlessDriver b(platform::kRgb565, &harness::TestFonts());
     b.programDirectory = SOAK_PROGRAM_DIR;
     long rss1k = 0;
     b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame&) {
@@ -59,7 +60,7 @@ int Passes(long n) {
 }
 
 int Losses(long n) {
-    HeadlessDriver b;
+    HeadlessDriver b(platform::kRgb565, &harness::TestFonts());
     b.programDirectory = SOAK_PROGRAM_DIR;
     b.ticks = 100;  // a still clock: every frame drawn is the same picture
     std::vector<std::uint16_t> first;
@@ -103,7 +104,7 @@ int Losses(long n) {
 int Wrap() {
     int failures = 0;
     for (std::uint32_t start : {0x7FFFFFFFu - 5000u, 0xFFFFFFFFu - 5000u}) {
-        HeadlessDriver b;
+        HeadlessDriver b(platform::kRgb565, &harness::TestFonts());
         b.programDirectory = SOAK_PROGRAM_DIR;
         b.ticks = start;
         std::uint64_t lastBanner = 0, lastRate = 0;

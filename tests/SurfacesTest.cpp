@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramHarness.h"
+#include "TestFonts.h"
 #include "display/Blit.h"
 #include "display/Text.h"
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, OverlayTest,
                          });
 
 TEST(Banner, TheSiteAddressFitsFromFivePixelsIn) {
-    const int width = text::Font::Open("Verdana", 22)->MeasureWidth(Form1::siteAddress);
+    const int width =
+        text::Font::Open(harness::TestFonts(), "Verdana", 22)->MeasureWidth(Form1::siteAddress);
     EXPECT_LE(5 + width, 300) << Form1::siteAddress << " is " << width << " pixels wide";
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -14,11 +15,15 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <list>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/TextUtf8.h"
+#include "platform/freetype/FreeTypeFace.h"
+#include "platform/freetype/FreeTypeFonts.h"
 
 // Counts heap allocations, so a test can show that steady-state drawing makes none.
 namespace {
@@ -52,8 +57,18 @@ const char* const kFrameLines[] = {"Frame Rate: 60 fps", "Written by Orvandel,",
 // Accented capitals and descenders: the tallest and deepest ink a line is likely to hold.
 const char* const kTallAndDeep = "\xC3\x85\xC3\x89\xC3\x87\xC3\x91 gjpqy|";
 
+// The driver every test font comes from; fonts are cached per driver for the process's life.
+platform::Fonts& Driver() {
+    static platform::freetype::FreeTypeFonts fonts;
+    return fonts;
+}
+
 std::shared_ptr<Font> BannerFont() {
-    return Font::Open("Verdana", 22);
+    return Font::Open(Driver(), "Verdana", 22);
+}
+
+std::shared_ptr<Font> DefaultFont() {
+    return Font::Default(Driver());
 }
 
 // A 16-bit picture with a guard band of `guard` pixels around the part a Target exposes, so a
@@ -74,6 +89,12 @@ class Canvas {
         return pixels_[static_cast<std::size_t>((y + guard_) * pitch_ + x + guard_)];
     }
     bool Inked(int x, int y) const { return At(x, y) != fill_; }
+    // (x, y) relative to the target, inside it.
+    void Set(int x, int y, std::uint16_t colour) {
+        pixels_[static_cast<std::size_t>((y + guard_) * pitch_ + x + guard_)] = colour;
+    }
+    // Every pixel, the guard band too.
+    const std::vector<std::uint16_t>& All() const { return pixels_; }
     int width() const { return width_; }
     int height() const { return height_; }
     int guard() const { return guard_; }
@@ -175,7 +196,7 @@ TEST(Utf8Test, DecodesValidAndReplacesMalformedSequences) {
 }
 
 TEST(Utf8Test, MalformedTextIsMeasuredAndDrawnAsReplacementGlyphs) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     const std::string r = "\xEF\xBF\xBD";  // U+FFFD
     struct Case {
         std::string bytes;
@@ -208,9 +229,9 @@ struct FontText {
 };
 
 const FontText kDrawnTexts[] = {
-    {"banner", BannerFont, "www.example.com"},  {"banner", BannerFont, kTallAndDeep},
-    {"default", Font::Default, kFrameLines[0]}, {"default", Font::Default, kFrameLines[1]},
-    {"default", Font::Default, kFrameLines[2]}, {"default", Font::Default, kTallAndDeep},
+    {"banner", BannerFont, "www.example.com"}, {"banner", BannerFont, kTallAndDeep},
+    {"default", DefaultFont, kFrameLines[0]},  {"default", DefaultFont, kFrameLines[1]},
+    {"default", DefaultFont, kFrameLines[2]},  {"default", DefaultFont, kTallAndDeep},
 };
 
 TEST(TextPixelsTest, OnlyGlyphPixelsChangeAndTheyAreExactlyTheColour) {
@@ -257,9 +278,9 @@ TEST(TextPixelsTest, CellTopIsAtYAndCapitalsSitOnTheBaseline) {
     const Case cases[] = {
         {"banner", BannerFont, "HEIMNT", true},
         {"banner", BannerFont, "www.example.com", false},
-        {"default", Font::Default, "HEIMNT", true},
-        {"default", Font::Default, kFrameLines[1], false},
-        {"default", Font::Default, kTallAndDeep, false},
+        {"default", DefaultFont, "HEIMNT", true},
+        {"default", DefaultFont, kFrameLines[1], false},
+        {"default", DefaultFont, kTallAndDeep, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fontName) + ": " + c.text);
@@ -278,7 +299,7 @@ TEST(TextPixelsTest, CellTopIsAtYAndCapitalsSitOnTheBaseline) {
 }
 
 TEST(TextPixelsTest, DefaultFontLinesFifteenPixelsApartNeverTouch) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     EXPECT_LE(font->CellHeight(), 15);
     std::vector<const char*> texts(std::begin(kFrameLines), std::end(kFrameLines));
     texts.push_back(kTallAndDeep);
@@ -309,7 +330,7 @@ TEST(TextPixelsTest, StringIsItsGlyphsPlacedAtTheirAdvances) {
         const char* second;
     };
     const Case cases[] = {{"A", "V"}, {"T", "o"}, {"W", "a"}, {"www.", "example.com"}};
-    for (const auto& open : {std::function(BannerFont), std::function(Font::Default)}) {
+    for (const auto& open : {std::function(BannerFont), std::function(DefaultFont)}) {
         const auto font = open();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.first) + c.second);
@@ -327,7 +348,7 @@ TEST(TextPixelsTest, StringIsItsGlyphsPlacedAtTheirAdvances) {
 
 // Strings too long to keep laid out are drawn glyph by glyph; both ways give the same pixels.
 TEST(TextPixelsTest, LongStringDrawsLikeItsPieces) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     std::string piece;
     for (int i = 0; i < 40; ++i) piece += "gA\xC3\x89y.";  // 6 bytes each
     const std::string whole = piece + piece;
@@ -420,7 +441,7 @@ TEST(TextClipTest, DrawsExactlyTheVisiblePartOfTheText) {
 }
 
 TEST(TextClipTest, UnusableTargetsAreLeftAlone) {
-    const auto font = Font::Default();
+    const auto font = DefaultFont();
     std::vector<std::uint16_t> pixels(64, kBackground);
     struct Case {
         const char* name;
@@ -445,8 +466,8 @@ TEST(TextClipTest, UnusableTargetsAreLeftAlone) {
 TEST(FontTest, SameRequestSharesOneFont) {
     const auto banner = BannerFont();
     EXPECT_EQ(BannerFont(), banner);
-    EXPECT_NE(Font::Open("Verdana", 23), banner);
-    EXPECT_EQ(Font::Default(), Font::Default());
+    EXPECT_NE(Font::Open(Driver(), "Verdana", 23), banner);
+    EXPECT_EQ(DefaultFont(), DefaultFont());
     EXPECT_TRUE(std::filesystem::is_regular_file(banner->File())) << banner->File();
 }
 
@@ -460,7 +481,7 @@ TEST(FontTest, SizeIsPointsAtNinetySixDpi) {
     const Case cases[] = {{"Verdana", 22}, {"sans-serif", 8.25}, {"Verdana", 44}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.points));
-        const auto font = Font::Open(c.family, c.points);
+        const auto font = Font::Open(Driver(), c.family, c.points);
         const double em = c.points * 96 / 72;
         Canvas canvas(100, 100);
         font->Draw(canvas.target(), 2, 2, "H", kWhite);
@@ -476,7 +497,7 @@ TEST(FontTest, SizeIsPointsAtNinetySixDpi) {
 TEST(FontTest, GlyphsAreRasterisedOncePerFont) {
     // A size nothing else opens, new on every repetition, so the counts are this test's own.
     static int repetition = 0;
-    const auto font = Font::Open("sans-serif", 17 + ++repetition / 64.0);
+    const auto font = Font::Open(Driver(), "sans-serif", 17 + ++repetition / 64.0);
     Canvas canvas(300, 40);
     const std::uint64_t start = font->RasterisedGlyphs();
     font->Draw(canvas.target(), 0, 0, "abcab", kWhite);
@@ -490,7 +511,7 @@ TEST(FontTest, GlyphsAreRasterisedOncePerFont) {
 }
 
 TEST(FontTest, EvictedStringsDrawTheSameWhenLaidOutAgain) {
-    const auto font = Font::Open("sans-serif", 15);
+    const auto font = Font::Open(Driver(), "sans-serif", 15);
     std::vector<std::string> lines;
     for (int i = 0; i < 20; ++i) lines.push_back("Frame Rate: " + std::to_string(i * 7) + " fps");
     std::vector<std::vector<bool>> first;
@@ -504,7 +525,7 @@ TEST(FontTest, EvictedStringsDrawTheSameWhenLaidOutAgain) {
 
 // The frame loop draws three lines each pass and the rate line changes once a second.
 TEST(FontTest, FrameTextDrawsWithoutAllocatingOnceWarm) {
-    const auto font = Font::Open("sans-serif", 9.75);
+    const auto font = Font::Open(Driver(), "sans-serif", 9.75);
     Canvas canvas(640, 60);
     const Target target = canvas.target();
     std::vector<std::string> rates;
@@ -535,19 +556,20 @@ TEST(FontTest, RejectsSizesAndNamesItCannotUse) {
                             std::numeric_limits<double>::infinity()};
     for (const double points : sizes) {
         SCOPED_TRACE(points);
-        EXPECT_THROW(Font::Open("Verdana", points), FontError);
+        EXPECT_THROW(Font::Open(Driver(), "Verdana", points), FontError);
     }
-    EXPECT_THROW(Font::Open(std::string_view("Ver\0dana", 8), 22), FontError);
+    EXPECT_THROW(Font::Open(Driver(), std::string_view("Ver\0dana", 8), 22), FontError);
 }
 
-// Runs in a fresh process: fontconfig reads its configuration once, on first use.
+// Runs in a fresh process, so setting the environment races no other thread.
 void OpenWithoutFonts() {
     const std::string config =
         testing::TempDir() + "/text-test-no-fonts-" + std::to_string(getpid()) + ".conf";
     std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     try {
-        Font::Open("Verdana", 22);
+        platform::freetype::FreeTypeFonts fonts;
+        Font::Open(fonts, "Verdana", 22);
     } catch (const FontError& error) {
         std::remove(config.c_str());
         std::fprintf(stderr, "FontError: %s\n", error.what());
@@ -561,6 +583,389 @@ TEST(FontDeathTest, NoFontFileIsAFontError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(OpenWithoutFonts(), testing::ExitedWithCode(0),
                 "FontError: fontconfig found no font file for \"Verdana\"");
+}
+
+// --- Against the face ------------------------------------------------------------------------
+
+std::string Utf8(std::u32string_view codes) {
+    std::string out;
+    for (const char32_t c : codes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// What drawing `codes` with its cell at (x, y) must give: each glyph's runs straight from
+// `face`, one advance after another, clipped to the canvas's target.
+void PaintFromFace(platform::FontFace& face, std::u32string_view codes, Canvas& canvas, int x,
+                   int y, std::uint16_t colour) {
+    std::int64_t pen = x;
+    for (const char32_t code : codes) {
+        std::vector<platform::GlyphRun> runs;
+        const std::int32_t advance = face.Rasterise(code, runs);
+        for (const platform::GlyphRun& run : runs) {
+            const std::int64_t row = std::int64_t{y} + run.dy;
+            if (row < 0 || row >= canvas.height()) continue;
+            for (std::int64_t column = pen + run.dx; column < pen + run.dx + run.length; ++column) {
+                if (column >= 0 && column < canvas.width()) {
+                    canvas.Set(static_cast<int>(column), static_cast<int>(row), colour);
+                }
+            }
+        }
+        pen += advance;
+    }
+}
+
+std::u32string Decoded(std::string_view utf8) {
+    std::u32string codes;
+    for (std::size_t pos = 0; pos < utf8.size();) codes += text::NextCodePoint(utf8, pos);
+    return codes;
+}
+
+// The cache, the layouts and the clipping change nothing: the pixels are the driver's runs.
+TEST(TextPixelsTest, CachedDrawIsTheFaceRunsAtEachAdvance) {
+    struct FontCase {
+        const char* family;
+        double points;
+    };
+    const FontCase fonts[] = {{"Verdana", 22}, {"sans-serif", 8.25}, {"sans-serif", 15}};
+    const std::string texts[] = {
+        "www.example.com",
+        "Frame Rate: Checking fps",
+        kFrameLines[1],
+        kFrameLines[2],
+        kTallAndDeep,
+        "A\xC5\x81 \xC4\x81"                 // A, then U+0141 and U+0101: same low byte as A
+        "\xF4\x8F\xBF\xBD\xF4\x8F\xBF\xBC",  // U+10FFFD, U+10FFFC: no face has them
+    };
+    struct Place {
+        const char* name;
+        int x;
+        int y;
+    };
+    const Place places[] = {{"inside", 5, 3},
+                            {"over the top left", -9, -6},
+                            {"over the right", 150, 4},
+                            {"over the bottom", 20, 30},
+                            {"outside", 400, 3}};
+    for (const FontCase& f : fonts) {
+        const auto font = Font::Open(Driver(), f.family, f.points);
+        const auto face = Driver().Open(f.family, f.points);
+        for (const std::string& text : texts) {
+            for (const Place& place : places) {
+                SCOPED_TRACE(std::string(f.family) + " " + std::to_string(f.points) + ", " +
+                             place.name + ": " + text);
+                Canvas expected(200, 40, 6);
+                PaintFromFace(*face, Decoded(text), expected, place.x, place.y, kWhite);
+                // The second draw comes from the laid-out string.
+                for (int pass = 0; pass < 2; ++pass) {
+                    Canvas drawn(200, 40, 6);
+                    font->Draw(drawn.target(), place.x, place.y, text, kWhite);
+                    EXPECT_EQ(drawn.All(), expected.All()) << "pass " << pass;
+                }
+            }
+        }
+    }
+}
+
+// --- Fonts over a fake driver ----------------------------------------------------------------
+
+// A face drawing each code point as its bits, one pixel a bit below an always-inked pixel, so
+// no two code points look alike.
+class BitsFace final : public platform::FontFace {
+  public:
+    explicit BitsFace(int cellHeight = 4) : cellHeight_(cellHeight) {}
+    int Ascent() const override { return 3; }
+    int CellHeight() const override { return cellHeight_; }
+    const std::string& Source() const override { return source_; }
+    std::int32_t Rasterise(char32_t code, std::vector<platform::GlyphRun>& runs) override {
+        runs.push_back({0, 0, 1});
+        for (int bit = 0; bit < 21; ++bit) {
+            if ((code >> bit) & 1) runs.push_back({bit % 7, 1 + bit / 7, 1});
+        }
+        return 8;
+    }
+
+  private:
+    int cellHeight_;
+    std::string source_ = "bits";
+};
+
+class FakeFonts final : public platform::Fonts {
+  public:
+    std::function<int(double)> cellFor = [](double) { return 4; };
+    std::string failure;  // when set, Open throws it
+    std::vector<std::pair<std::string, double>> requests;
+
+    std::unique_ptr<platform::FontFace> Open(std::string_view family, double points) override {
+        requests.emplace_back(family, points);
+        if (!failure.empty()) throw platform::DriverError(failure);
+        return std::make_unique<BitsFace>(cellFor(points));
+    }
+};
+
+// Fonts stay cached per driver for the life of the process, so every fake driver does too.
+FakeFonts& NewFakeFonts() {
+    static std::list<FakeFonts> fakes;
+    return fakes.emplace_back();
+}
+
+TEST(FontTest, EveryCodePointDrawsItsOwnGlyph) {
+    const auto font = Font::Open(NewFakeFonts(), "bits", 10);
+    BitsFace face;
+    // Across the table's end, the same low byte above it, the top of Unicode, and more
+    // glyphs than a font keeps.
+    std::u32string codes;
+    for (char32_t c = 0x20; c < 0x180; ++c) codes += c;
+    codes += U"A\u0141\U0010FFFF\uFFFD";
+    for (char32_t i = 0; i < 5000; ++i) codes += 0x10000 + i * 37;
+    constexpr std::size_t kChunk = 24;  // short enough to be laid out
+
+    const auto drawChunks = [&](std::size_t count) {
+        for (std::size_t first = 0; first < count * kChunk && first < codes.size();
+             first += kChunk) {
+            const std::u32string_view chunk = std::u32string_view(codes).substr(first, kChunk);
+            Canvas expected(8 * kChunk + 4, 8, 2);
+            PaintFromFace(face, chunk, expected, 1, 1, kWhite);
+            Canvas drawn(8 * kChunk + 4, 8, 2);
+            font->Draw(drawn.target(), 1, 1, Utf8(chunk), kWhite);
+            if (drawn.All() != expected.All()) {
+                ADD_FAILURE() << "code points from index " << first << " drew wrong";
+                return;
+            }
+        }
+    };
+    drawChunks(codes.size());
+    // Too long to lay out: glyph by glyph.
+    const std::string whole = Utf8(codes);
+    ASSERT_GT(whole.size(), 256u);
+    Canvas expected(static_cast<int>(8 * codes.size() + 4), 8);
+    PaintFromFace(face, codes, expected, 1, 1, kWhite);
+    Canvas drawn(static_cast<int>(8 * codes.size() + 4), 8);
+    font->Draw(drawn.target(), 1, 1, whole, kWhite);
+    EXPECT_TRUE(drawn.All() == expected.All()) << "the long string drew wrong";
+
+    // The first glyphs are kept: drawing them again, laid out anew, rasterises none.
+    const std::uint64_t rasterised = font->RasterisedGlyphs();
+    drawChunks(40);
+    EXPECT_EQ(font->RasterisedGlyphs(), rasterised);
+}
+
+TEST(FontTest, FontsAreSharedPerDriver) {
+    FakeFonts& one = NewFakeFonts();
+    FakeFonts& other = NewFakeFonts();
+    const auto font = Font::Open(one, "Verdana", 22);
+    EXPECT_EQ(Font::Open(one, "Verdana", 22), font);
+    EXPECT_EQ(one.requests.size(), 1u);
+    EXPECT_NE(Font::Open(other, "Verdana", 22), font);
+    EXPECT_EQ(other.requests.size(), 1u);
+
+    const auto defaultFont = Font::Default(one);
+    EXPECT_EQ(Font::Default(one), defaultFont);
+    EXPECT_EQ(one.requests.size(), 2u);
+    EXPECT_NE(Font::Default(other), defaultFont);
+}
+
+TEST(FontTest, DriverFailuresAreFontErrorsAndNotKept) {
+    FakeFonts& fonts = NewFakeFonts();
+    fonts.failure = "no face called Verdana";
+    try {
+        Font::Open(fonts, "Verdana", 22);
+        ADD_FAILURE() << "no FontError";
+    } catch (const FontError& error) {
+        EXPECT_STREQ(error.what(), "no face called Verdana");
+    }
+    EXPECT_THROW(Font::Default(fonts), FontError);
+    fonts.failure.clear();
+    EXPECT_NE(Font::Open(fonts, "Verdana", 22), nullptr);
+    EXPECT_NE(Font::Default(fonts), nullptr);
+    EXPECT_EQ(fonts.requests.size(), 4u) << "a failure was kept";
+}
+
+TEST(FontTest, RequestsItCannotUseNeverReachTheDriver) {
+    FakeFonts& fonts = NewFakeFonts();
+    const std::pair<std::string, double> requests[] = {
+        {"Verdana", 0.0},      {"Verdana", -1.0}, {"Verdana", 1000.5},
+        {"Verdana", INFINITY}, {"Verdana", NAN},  {std::string("Ver\0dana", 8), 22},
+    };
+    for (const auto& [family, points] : requests) {
+        SCOPED_TRACE(points);
+        EXPECT_THROW(Font::Open(fonts, family, points), FontError);
+    }
+    EXPECT_TRUE(fonts.requests.empty());
+    EXPECT_NE(Font::Open(fonts, "Verdana", 1000.0), nullptr);
+}
+
+TEST(FontTest, DefaultIsSansSteppedDownAPixelAtATimeUntilItsCellFits) {
+    struct Case {
+        const char* name;
+        std::function<int(double)> cellFor;
+        std::vector<double> tried;
+    };
+    const Case cases[] = {
+        {"fits at once", [](double) { return 14; }, {8.25}},
+        {"a pixel too tall", [](double p) { return p > 8 ? 15 : 14; }, {8.25, 7.5}},
+        {"two pixels too tall", [](double p) { return p > 7 ? 15 : 14; }, {8.25, 7.5, 6.75}},
+        {"never fits", [](double) { return 30; }, {8.25, 7.5, 6.75, 6.0}},
+        {"fits only below 6 pt", [](double p) { return p >= 6 ? 15 : 14; }, {8.25, 7.5, 6.75, 6.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFonts& fonts = NewFakeFonts();
+        fonts.cellFor = c.cellFor;
+        const auto font = Font::Default(fonts);
+        std::vector<double> tried;
+        for (const auto& [family, points] : fonts.requests) {
+            EXPECT_EQ(family, "sans-serif");
+            tried.push_back(points);
+        }
+        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(font->CellHeight(), c.cellFor(c.tried.back()));
+    }
+}
+
+// --- The FreeType driver ---------------------------------------------------------------------
+
+// A glyph's runs as {dx, dy, length}, which gtest can compare and print.
+using Runs = std::vector<std::array<std::int32_t, 3>>;
+
+Runs RunsOf(platform::FontFace& face, char32_t code, std::int32_t* advance = nullptr) {
+    std::vector<platform::GlyphRun> runs;
+    const std::int32_t a = face.Rasterise(code, runs);
+    if (advance != nullptr) *advance = a;
+    Runs out;
+    for (const platform::GlyphRun& run : runs) out.push_back({run.dx, run.dy, run.length});
+    return out;
+}
+
+TEST(FreeTypeFontsTest, CodePointsTheFaceLacksGiveItsMissingGlyph) {
+    const auto face = Driver().Open("sans-serif", 12);
+    std::int32_t missingAdvance = 0;
+    const auto missing = RunsOf(*face, 0x10FFFD, &missingAdvance);
+    EXPECT_GT(missingAdvance, 0);
+    std::int32_t otherAdvance = 0;
+    EXPECT_EQ(RunsOf(*face, 0x10FFFC, &otherAdvance), missing);
+    EXPECT_EQ(otherAdvance, missingAdvance);
+    EXPECT_NE(RunsOf(*face, 'A'), missing) << "A drew as the missing glyph";
+}
+
+TEST(FreeTypeFontsTest, FacesOutliveTheirDriver) {
+    std::unique_ptr<platform::FontFace> face;
+    {
+        platform::freetype::FreeTypeFonts fonts;
+        face = fonts.Open("sans-serif", 12);
+    }
+    const auto live = Driver().Open("sans-serif", 12);
+    for (const char32_t code : U"gA\u00C9") {
+        SCOPED_TRACE(static_cast<unsigned>(code));
+        std::int32_t advance = 0;
+        std::int32_t liveAdvance = 0;
+        EXPECT_EQ(RunsOf(*face, code, &advance), RunsOf(*live, code, &liveAdvance));
+        EXPECT_EQ(advance, liveAdvance);
+    }
+}
+
+// One 16 px strike: 12 up, 4 down. A is a 6 x 3 ring 2 px above the baseline; the default
+// character, U+007F, a 4 x 2 cup on it.
+constexpr const char* kBitmapFont = R"(STARTFONT 2.1
+FONT -tarnavel-test-medium-r-normal--16-120-96-96-c-80-iso10646-1
+SIZE 12 96 96
+FONTBOUNDINGBOX 8 16 0 -4
+STARTPROPERTIES 3
+FONT_ASCENT 12
+FONT_DESCENT 4
+DEFAULT_CHAR 127
+ENDPROPERTIES
+CHARS 2
+STARTCHAR A
+ENCODING 65
+SWIDTH 500 0
+DWIDTH 8 0
+BBX 6 3 1 2
+BITMAP
+FC
+84
+FC
+ENDCHAR
+STARTCHAR cup
+ENCODING 127
+SWIDTH 500 0
+DWIDTH 7 0
+BBX 4 2 0 0
+BITMAP
+90
+F0
+ENDCHAR
+ENDFONT
+)";
+
+TEST(FreeTypeFaceTest, BitmapFaceDrawsItsStrikeAtAnySize) {
+    const std::string file =
+        testing::TempDir() + "/text-test-strike-" + std::to_string(getpid()) + ".bdf";
+    std::ofstream(file) << kBitmapFont;
+    const auto library = platform::freetype::StartFreeType();
+    const Runs ring = {{1, 7, 6}, {1, 8, 1}, {6, 8, 1}, {1, 9, 6}};
+    const Runs cup = {{0, 10, 1}, {3, 10, 1}, {0, 11, 4}};
+    for (const double points : {6.0, 12.0, 22.0, 200.0}) {
+        SCOPED_TRACE(points);
+        std::unique_ptr<platform::FontFace> face;
+        try {
+            face = platform::freetype::OpenFace(library, file, 0, points);
+        } catch (const platform::DriverError& error) {
+            if (std::string(error.what()).starts_with("FreeType cannot load font file")) {
+                std::remove(file.c_str());
+                GTEST_SKIP() << "SKIPPED: this FreeType reads no BDF bitmap fonts: "
+                             << error.what();
+            }
+            throw;
+        }
+        EXPECT_EQ(face->Ascent(), 12);
+        EXPECT_EQ(face->CellHeight(), 16);
+        std::int32_t advance = 0;
+        EXPECT_EQ(RunsOf(*face, 'A', &advance), ring);
+        EXPECT_EQ(advance, 8);
+        EXPECT_EQ(RunsOf(*face, 'B', &advance), cup);
+        EXPECT_EQ(advance, 7);
+    }
+    std::remove(file.c_str());
+}
+
+TEST(FreeTypeFaceTest, BitmapFacesTakeTheStrikeNearestTheSize) {
+    struct Case {
+        const char* name;
+        std::vector<long> ppems;  // 26.6 pixels
+        double points;
+        int strike;
+    };
+    // At 96 dpi 12 pt is 16 px, 9 pt 12 px, 7.5 pt 10 px.
+    const Case cases[] = {
+        {"only one", {20 * 64}, 12, 0},
+        {"exact", {10 * 64, 16 * 64, 24 * 64}, 12, 1},
+        {"nearer below", {10 * 64, 13 * 64, 24 * 64}, 9, 1},
+        {"nearer above", {10 * 64, 17 * 64, 24 * 64}, 12, 1},
+        {"tie keeps the first", {14 * 64, 18 * 64}, 12, 0},
+        {"below all", {20 * 64, 30 * 64}, 7.5, 0},
+        {"above all", {10 * 64, 12 * 64}, 72, 1},
+        {"points are not pixels", {12 * 64, 16 * 64}, 12, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::freetype::NearestStrike(c.ppems, c.points), c.strike);
+    }
 }
 
 }  // namespace
