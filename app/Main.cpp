@@ -1,0 +1,18 @@
+// The program's entry: the host's drivers, then the forms runtime with the one form.
+#include <cstdio>
+#include <memory>
+
+#include "app/Form1.h"
+#include "app/Runtime.h"
+#include "platform/Host.h"
+
+int main() {
+    std::unique_ptr<platform::Host> host;
+    try {
+        host = platform::OpenHost();
+    } catch (const platform::DriverError& e) {
+        std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
+        return 1;
+    }
+    return vb::Run<Form1>(host->drivers());
+}
