@@ -36,7 +36,7 @@ file(CREATE_LINK ${launcher_target} ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnave
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES resources/tarnavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 32)
+foreach(size 16 32 48 64 128)
   install(FILES resources/tarnavel-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME tarnavel.png)

@@ -42,7 +42,7 @@ check "version string in the installed program" test -n "$version"
 check "texture.bmp beside the program" cmp -s "$build/texture.bmp" "$root/lib/tarnavel/texture.bmp"
 check "bin/tarnavel is a relative symlink to the program" \
   test "$(readlink "$root/bin/tarnavel")" = ../lib/tarnavel/tarnavel
-for size in 16 32; do
+for size in 16 32 48 64 128; do
   check "${size}px icon in the hicolor theme" \
     cmp -s "resources/tarnavel-$size.png" "$root/share/icons/hicolor/${size}x$size/apps/tarnavel.png"
 done
