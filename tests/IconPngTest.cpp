@@ -183,7 +183,8 @@ void PrintTo(const IconSize& size, std::ostream* os) {
 class DesktopIcon : public testing::TestWithParam<IconSize> {};
 
 TEST_P(DesktopIcon, IsTheWindowIconImageAtItsSize) {
-    const auto [side, source] = GetParam();
+    const int side = GetParam().side;
+    const int source = GetParam().source;
     const std::string path = RESOURCES_DIR "/tarnavel-" + std::to_string(side) + ".png";
     std::ifstream file(path, std::ios::binary);
     ASSERT_TRUE(file) << "cannot open " << path;
