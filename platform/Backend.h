@@ -11,32 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Display.h"
+#include "platform/PixelFormat.h"
+
 namespace platform {
-
-// A 16-bit pixel format, given by its channel masks.
-struct PixelFormat {
-    std::uint32_t redMask = 0xF800;
-    std::uint32_t greenMask = 0x07E0;
-    std::uint32_t blueMask = 0x001F;
-    friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
-};
-inline constexpr PixelFormat kRgb565{0xF800, 0x07E0, 0x001F};
-inline constexpr PixelFormat kRgb555{0x7C00, 0x03E0, 0x001F};
-
-// One image of the window icon, 0xAARRGGBB, rows top-down.
-struct IconImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> argb;
-};
-
-struct WindowDesc {
-    std::string caption;
-    int left = 0, top = 0;  // pixels
-    int width = 0, height = 0;
-    bool borderless = false;
-    std::vector<IconImage> icon;  // largest first; may be empty
-};
 
 enum class Event {
     Click,  // primary button pressed and released on the window
