@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Backend.h"
+#include "platform/Display.h"
 
 namespace resources {
 
