@@ -288,7 +288,7 @@ class Decoder {
         const std::uint64_t rows = static_cast<std::uint64_t>(h_.height);
         const std::uint64_t bpp = static_cast<std::uint64_t>(h_.bpp);
         const std::uint64_t rowBytes = (width * bpp + 7) / 8;
-        const std::uint64_t stride = (width * bpp + 31) / 32 * 4;
+        const std::uint64_t stride = Stride();
         // The last row's padding may be missing; only bytes that are read must be there. With
         // an AND mask every row is stored whole.
         const std::uint64_t need =
@@ -345,6 +345,11 @@ class Decoder {
                (platform::Channel8(pixel, masks_[1]) << 8) | platform::Channel8(pixel, masks_[2]);
     }
 
+    // Rows are padded to 4 bytes.
+    std::uint64_t Stride() const {
+        return (static_cast<std::uint64_t>(h_.width) * static_cast<std::uint64_t>(h_.bpp) + 31) /
+               32 * 4;
+    }
     std::uint64_t MaskStride() const {
         return (static_cast<std::uint64_t>(h_.width) + 31) / 32 * 4;
     }
@@ -353,8 +358,7 @@ class Decoder {
     void ApplyMask(Image& image) const {
         const std::uint64_t width = static_cast<std::uint64_t>(h_.width);
         const std::uint64_t rows = static_cast<std::uint64_t>(h_.height);
-        const std::uint64_t stride = (width * static_cast<std::uint64_t>(h_.bpp) + 31) / 32 * 4;
-        const std::uint8_t* mask = file_.data() + h_.dataOffset + stride * rows;
+        const std::uint8_t* mask = file_.data() + h_.dataOffset + Stride() * rows;
         for (std::uint64_t r = 0; r < rows; ++r, mask += MaskStride()) {
             const std::uint64_t y = h_.topDown ? r : rows - 1 - r;
             std::uint32_t* dst = image.pixels.data() + y * width;
