@@ -1,5 +1,6 @@
-// SdlBackend on a real X server of its own (Xvfb): driven with xdotool and looked at with
-// xwd, xwininfo and xprop, so what is checked is what a person at the screen would see.
+// The SDL display and events driver on a real X server of its own (Xvfb): driven with xdotool
+// and looked at with xwd, xwininfo and xprop, so what is checked is what a person at the
+// screen would see.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -25,7 +26,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/Host.h"
+#include "platform/sdl/SdlDisplay.h"
 
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
 #include <X11/Xlib.h>
@@ -68,13 +70,14 @@ const bool kMesaDriverKept = [] {
 
 namespace {
 
-using platform::BackendError;
+using platform::DriverError;
 using platform::Event;
+using platform::FrameView;
 using platform::IconImage;
 using platform::PixelFormat;
-using platform::SdlBackend;
 using platform::WindowDesc;
-using Path = SdlBackend::PresentPath;
+using platform::sdl::SdlDisplay;
+using Path = SdlDisplay::PresentPath;
 using namespace std::chrono_literals;
 
 // How long the X server and its clients get to act on a request. Only a bound on waiting:
@@ -276,6 +279,10 @@ struct Frame {
     }
 };
 
+FrameView View(const Frame& f) {
+    return {f.pixels.data(), f.pitch, f.width, f.height};
+}
+
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
@@ -419,7 +426,7 @@ bool RequestClose(const std::string& display, std::intptr_t handle) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The fixture: one X server, one backend on it, and the steps most tests share.
+// The fixture: one X server, one driver on it, and the steps most tests share.
 
 constexpr int kModeWidth = 640;
 constexpr int kModeHeight = 480;
@@ -435,7 +442,7 @@ WindowDesc Desc(int left = 100, int top = 50, int width = 320, int height = 240)
     return desc;
 }
 
-class SdlBackendTest : public ::testing::Test {
+class SdlDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert", "xwininfo", "xprop", "xlogo"})
@@ -443,7 +450,7 @@ class SdlBackendTest : public ::testing::Test {
     }
 
     void StartServer(const std::string& screen) {
-        backend_.reset();
+        driver_.reset();
         displayEnv_.reset();
         server_.reset();
         server_.emplace(screen);
@@ -451,25 +458,26 @@ class SdlBackendTest : public ::testing::Test {
         displayEnv_.emplace("DISPLAY", server_->Display());
     }
 
-    SdlBackend& NewBackend() { return backend_.emplace(); }
-    SdlBackend& Backend() { return *backend_; }
-    void EndBackend() { backend_.reset(); }
+    SdlDisplay& NewDriver() { return driver_.emplace(); }
+    SdlDisplay& Driver() { return *driver_; }
+    void EndDriver() { driver_.reset(); }
     const std::string& Display() const { return server_->Display(); }
-    std::string Id() { return std::to_string(backend_->WindowHandle()); }
+    std::string Id() { return std::to_string(driver_->WindowHandle()); }
 
     // What the program does at start: a hidden window, taken full screen at 640x480x16,
     // then shown. The window starts small and off the corner on purpose.
     void ShowExclusive() {
-        SdlBackend& b = NewBackend();
+        SdlDisplay& b = NewDriver();
         ASSERT_NO_THROW(b.CreateWindow(Desc()));
         ASSERT_NO_THROW(b.SetExclusive(true));
         ASSERT_NO_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16));
         ASSERT_NO_THROW(b.ShowWindow());
     }
 
-    void Present(const Frame& f, bool waitForVsync = false) {
-        ASSERT_NO_THROW(
-            Backend().Present(f.pixels.data(), f.pitch, f.width, f.height, waitForVsync));
+    void Present(const Frame& f, bool waitForRefresh = false) {
+        platform::PresentOptions options;
+        options.waitForRefresh = waitForRefresh;
+        ASSERT_NO_THROW(Driver().Present(View(f), options));
     }
 
     // Polls events until `done` holds; false if it never did.
@@ -491,7 +499,7 @@ class SdlBackendTest : public ::testing::Test {
         }
     }
     void Drain() {
-        for (Event e; Backend().PollEvent(e);) events_.push_back(e);
+        for (Event e; Driver().Poll(e);) events_.push_back(e);
     }
     int Count(Event kind) const {
         return static_cast<int>(std::count(events_.begin(), events_.end(), kind));
@@ -509,13 +517,13 @@ class SdlBackendTest : public ::testing::Test {
   private:
     std::optional<Xvfb> server_;
     std::optional<ScopedEnv> displayEnv_;
-    std::optional<SdlBackend> backend_;  // after the server: it goes first
+    std::optional<SdlDisplay> driver_;  // after the server: it goes first
     std::vector<Event> events_;
 };
 
 // ---------------------------------------------------------------------------------------
 
-TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
+TEST(SdlDisplayWithoutX, CreateWindowRefusesWithTheReason) {
     std::string unused;
     for (int n = 4242; n < 4342 && unused.empty(); ++n) {
         struct stat st {};
@@ -542,12 +550,12 @@ TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv display("DISPLAY", c.display);
-        SdlBackend backend;
+        SdlDisplay driver;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                backend.CreateWindow(Desc());
+                driver.CreateWindow(Desc());
                 ADD_FAILURE() << "CreateWindow succeeded without a display";
-            } catch (const BackendError& e) {
+            } catch (const DriverError& e) {
                 const std::string what = e.what();
                 EXPECT_EQ(what.rfind("cannot open the display: ", 0), 0u) << what;
                 EXPECT_GT(what.size(), std::strlen("cannot open the display: ")) << what;
@@ -555,16 +563,16 @@ TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
             }
         }
         // Without a window every call is refused or does nothing.
-        EXPECT_EQ(backend.WindowHandle(), 0);
-        EXPECT_FALSE(backend.Active());
+        EXPECT_EQ(driver.WindowHandle(), 0);
+        EXPECT_FALSE(driver.Active());
         Event e{};
-        EXPECT_FALSE(backend.PollEvent(e));
-        EXPECT_THROW(backend.ShowWindow(), BackendError);
-        EXPECT_THROW(backend.SetExclusive(true), BackendError);
+        EXPECT_FALSE(driver.Poll(e));
+        EXPECT_THROW(driver.ShowWindow(), DriverError);
+        EXPECT_THROW(driver.SetExclusive(true), DriverError);
     }
 }
 
-TEST_F(SdlBackendTest, WindowIsMadeAsDescribed) {
+TEST_F(SdlDisplayTest, WindowIsMadeAsDescribed) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     // SDL marks a borderless window only through an atom a window manager would make.
     ASSERT_TRUE(Intern(Display(), "_MOTIF_WM_HINTS"));
@@ -574,7 +582,7 @@ TEST_F(SdlBackendTest, WindowIsMadeAsDescribed) {
     big.argb[0] = 0xFF00FF00;
     desc.icon.push_back(big);  // the largest, though not first
 
-    SdlBackend& b = NewBackend();
+    SdlDisplay& b = NewDriver();
     EXPECT_EQ(b.WindowHandle(), 0);
     EXPECT_FALSE(b.Active());
     ASSERT_NO_THROW(b.CreateWindow(desc));
@@ -620,18 +628,18 @@ void PrintTo(const DirectCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlBackendDirect : public SdlBackendTest, public ::testing::WithParamInterface<DirectCase> {};
+class SdlDisplayDirect : public SdlDisplayTest, public ::testing::WithParamInterface<DirectCase> {};
 
 // A 640x480 display of 16-bit depth (or 15, which is 5-5-5 in 16 bits) takes frames as
 // they are: no renderer, every pixel where it was put.
-TEST_P(SdlBackendDirect, ModeShowsFramesThroughTheWindowSurface) {
+TEST_P(SdlDisplayDirect, ModeShowsFramesThroughTheWindowSurface) {
     const DirectCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    EXPECT_EQ(Backend().Format(), c.format);
-    EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+    EXPECT_EQ(Driver().Format(), c.format);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
 
-    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->mapState, "IsViewable");
     EXPECT_EQ(info->x, 0);
@@ -641,14 +649,14 @@ TEST_P(SdlBackendDirect, ModeShowsFramesThroughTheWindowSurface) {
 
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Backend().Format(), seed);
+        const Frame frame(Driver().Format(), seed);
         ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
-        EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+        EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
         EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SdlBackendDirect,
+INSTANTIATE_TEST_SUITE_P(Depths, SdlDisplayDirect,
                          ::testing::Values(DirectCase{"640x480x16", platform::kRgb565},
                                            DirectCase{"640x480x15", platform::kRgb555}),
                          [](const auto& info) {
@@ -666,22 +674,22 @@ void PrintTo(const ScaledCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlBackendScaled : public SdlBackendTest,
+class SdlDisplayScaled : public SdlDisplayTest,
                          public ::testing::WithParamInterface<std::tuple<ScaledCase, const char*>> {
 };
 
 // Where 640x480 cannot be had the desktop's mode stays, and the picture is scaled up with
 // its aspect kept, sharp, between black bars.
-TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
+TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
     const auto& [c, driver] = GetParam();
     ScopedEnv renderDriver("SDL_RENDER_DRIVER",
                            *driver ? std::optional<std::string>(driver) : std::nullopt);
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    EXPECT_EQ(Backend().Format(), platform::kRgb565);
-    EXPECT_EQ(Backend().CurrentPresentPath(), Path::Renderer);
+    EXPECT_EQ(Driver().Format(), platform::kRgb565);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::Renderer);
 
-    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info) << "WindowHandle() names no window once the renderer is made";
     EXPECT_EQ(info->mapState, "IsViewable");
     EXPECT_EQ(info->x, 0);
@@ -693,7 +701,7 @@ TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
     const int pictureH = static_cast<int>(kModeHeight * c.scale + 0.5);
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Backend().Format(), seed);
+        const Frame frame(Driver().Format(), seed);
         ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
         std::vector<Expected> points;
         // Source pixels at the edges and inside, each looked at where its centre lands.
@@ -720,7 +728,7 @@ TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Screens, SdlBackendScaled,
+    Screens, SdlDisplayScaled,
     ::testing::Combine(::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
                                          ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
                                          ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
@@ -733,7 +741,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (driver.empty() ? "_first_renderer" : "_" + driver);
     });
 
-TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
+TEST_F(SdlDisplayTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     struct Case {
         const char* name;
         const char* actions;  // xdotool, ID for our window
@@ -757,7 +765,7 @@ TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
         ASSERT_EQ(Xdotool(c.actions), 0);
         // A close request, sent once xdotool is done, reaches the window after every
         // button event before it: the case ends there without waiting on a clock.
-        ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+        ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
         ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
         EXPECT_EQ(Count(Event::Click), c.clicks);
         EXPECT_EQ(Count(Event::Close), 1);
@@ -765,17 +773,17 @@ TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     }
 }
 
-TEST_F(SdlBackendTest, CloseRequestIsAnEvent) {
+TEST_F(SdlDisplayTest, CloseRequestIsAnEvent) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+    ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
     ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
     PumpFor(300ms);
     EXPECT_EQ(Count(Event::Close), 1);
     EXPECT_EQ(Count(Event::Click), 0);
 }
 
-TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
+TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
     struct Case {
         const char* name;
         const char* lose;    // xdotool; HELPER is another program's window
@@ -797,8 +805,8 @@ TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
                   0);
         helperId = Line(helperId.substr(0, helperId.find('\n')));
         PumpFor(300ms);  // whatever the start brought has arrived
-        ASSERT_TRUE(Backend().Active());
-        const std::uint32_t before = Backend().LossCount();
+        ASSERT_TRUE(Driver().Active());
+        const std::uint32_t before = Driver().LossCount();
 
         for (std::uint32_t round = 1; round <= 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
@@ -806,24 +814,24 @@ TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
             if (auto at = lose.find("HELPER"); at != std::string::npos)
                 lose.replace(at, 6, helperId);
             ASSERT_EQ(Xdotool(lose), 0);
-            ASSERT_TRUE(PumpUntil([&] { return !Backend().Active(); })) << "still active";
+            ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); })) << "still active";
             PumpFor(500ms);  // late news of the same loss must not count twice
-            EXPECT_FALSE(Backend().Active());
-            EXPECT_EQ(Backend().LossCount(), before + round);
+            EXPECT_FALSE(Driver().Active());
+            EXPECT_EQ(Driver().LossCount(), before + round);
 
             ASSERT_EQ(Xdotool(c.regain), 0);
-            ASSERT_TRUE(PumpUntil([&] { return Backend().Active(); })) << "not active again";
+            ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); })) << "not active again";
             PumpFor(500ms);
-            EXPECT_TRUE(Backend().Active());
-            EXPECT_EQ(Backend().LossCount(), before + round);
+            EXPECT_TRUE(Driver().Active());
+            EXPECT_EQ(Driver().LossCount(), before + round);
         }
     }
 }
 
-TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
+TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    SdlBackend& b = Backend();
+    SdlDisplay& b = Driver();
     ASSERT_NO_FATAL_FAILURE(Present(Frame(b.Format(), 0)));
 
     for (int twice = 0; twice < 2; ++twice) ASSERT_NO_THROW(b.RestoreDisplayMode());
@@ -842,7 +850,7 @@ TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
     EXPECT_EQ(info->y, desc.top);
     EXPECT_EQ(info->width, desc.width);
     EXPECT_EQ(info->height, desc.height);
-    EXPECT_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16), BackendError);
+    EXPECT_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16), DriverError);
 
     // And the display can be taken again, as after a loss.
     ASSERT_NO_THROW(b.SetExclusive(true));
@@ -854,11 +862,11 @@ TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
     EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
 
     const std::intptr_t handle = b.WindowHandle();
-    EndBackend();
-    EXPECT_FALSE(Inspect(handle)) << "the window outlived the backend";
+    EndDriver();
+    EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
 }
 
-TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
+TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kModeWidth) * kModeHeight);
     const std::uint16_t* p = pixels.data();
     WindowDesc badIcon = Desc();
@@ -868,35 +876,50 @@ TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
 
     struct Case {
         const char* name;
-        bool shownExclusive;  // else a backend without a window
-        std::function<void(SdlBackend&)> call;
+        bool shownExclusive;  // else a driver without a window
+        std::function<void(SdlDisplay&)> call;
         const char* reason;
     };
     const Case cases[] = {
-        {"a second window", true, [](SdlBackend& b) { b.CreateWindow(Desc()); }, "already"},
-        {"no pixels", true, [](SdlBackend& b) { b.Present(nullptr, 640, 640, 480, false); },
+        {"a second window", true, [](SdlDisplay& b) { b.CreateWindow(Desc()); }, "already"},
+        {"no pixels", true,
+         [](SdlDisplay& b) {
+             b.Present({nullptr, 640, 640, 480}, {});
+         },
          "no pixels"},
         {"a pitch short of the width", true,
-         [p](SdlBackend& b) { b.Present(p, 639, 640, 480, false); }, "pitch of 639"},
+         [p](SdlDisplay& b) {
+             b.Present({p, 639, 640, 480}, {});
+         },
+         "pitch of 639"},
         {"a frame that is not the mode's size", true,
-         [p](SdlBackend& b) { b.Present(p, 640, 320, 240, false); }, "640x480 display mode"},
-        {"a frame of no size", true, [p](SdlBackend& b) { b.Present(p, 640, 640, 0, false); },
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 320, 240}, {});
+         },
+         "640x480 display mode"},
+        {"a frame of no size", true,
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 640, 0}, {});
+         },
          "640x0"},
-        {"a 32-bit mode", true, [](SdlBackend& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
-        {"a mode of no size", true, [](SdlBackend& b) { b.SetDisplayMode(0, 480, 16); },
+        {"a 32-bit mode", true, [](SdlDisplay& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
+        {"a mode of no size", true, [](SdlDisplay& b) { b.SetDisplayMode(0, 480, 16); },
          "no 0x480 mode"},
-        {"showing before the window is made", false, [](SdlBackend& b) { b.ShowWindow(); },
+        {"showing before the window is made", false, [](SdlDisplay& b) { b.ShowWindow(); },
          "has not been created"},
         {"presenting before the window is made", false,
-         [p](SdlBackend& b) { b.Present(p, 640, 640, 480, false); }, "has not been created"},
-        {"a window of no size", false, [](SdlBackend& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 640, 480}, {});
+         },
+         "has not been created"},
+        {"a window of no size", false, [](SdlDisplay& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
          "0x480 window"},
-        {"an icon short of pixels", false, [&](SdlBackend& b) { b.CreateWindow(badIcon); },
+        {"an icon short of pixels", false, [&](SdlDisplay& b) { b.CreateWindow(badIcon); },
          "holds 992 pixels, not 1024"},
-        {"an icon of no size", false, [&](SdlBackend& b) { b.CreateWindow(emptyIcon); },
+        {"an icon of no size", false, [&](SdlDisplay& b) { b.CreateWindow(emptyIcon); },
          "0x16 icon"},
         {"a mode without exclusive use", false,
-         [](SdlBackend& b) {
+         [](SdlDisplay& b) {
              b.CreateWindow(Desc());
              b.SetDisplayMode(640, 480, 16);
          },
@@ -908,17 +931,17 @@ TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
         if (c.shownExclusive) {
             ASSERT_NO_FATAL_FAILURE(ShowExclusive());
         } else {
-            NewBackend();
+            NewDriver();
         }
         try {
-            c.call(Backend());
+            c.call(Driver());
             ADD_FAILURE() << "accepted";
-        } catch (const BackendError& e) {
+        } catch (const DriverError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
-        // Refused calls leave a working backend behind.
+        // Refused calls leave a working driver behind.
         if (c.shownExclusive) {
-            const Frame frame(Backend().Format(), 1);
+            const Frame frame(Driver().Format(), 1);
             ASSERT_NO_FATAL_FAILURE(Present(frame));
         }
     }
