@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -364,6 +365,17 @@ std::vector<Expected> WholeFrame(const Frame& frame) {
     return points;
 }
 
+// Source pixels at the edges and inside, each looked at where its centre lands on a screen
+// that shows the frame scaled by `scale` from (left, top).
+std::vector<Expected> ScaledFrame(const Frame& frame, double scale, int left, int top) {
+    std::vector<Expected> points;
+    for (int sy : {0, 1, 2, 117, 240, 241, 477, 478, 479})
+        for (int sx : {0, 1, 2, 5, 319, 320, 321, 637, 638, 639})
+            points.push_back({left + static_cast<int>((sx + 0.5) * scale),
+                              top + static_cast<int>((sy + 0.5) * scale), frame.At(sx, sy)});
+    return points;
+}
+
 // ---------------------------------------------------------------------------------------
 // Windows as the X server sees them.
 
@@ -451,6 +463,8 @@ class SdlDisplayTest : public ::testing::Test {
 
     void StartServer(const std::string& screen) {
         driver_.reset();
+        helper_.Stop();
+        helperId_.clear();
         displayEnv_.reset();
         server_.reset();
         server_.emplace(screen);
@@ -506,17 +520,41 @@ class SdlDisplayTest : public ::testing::Test {
     }
     void ForgetEvents() { events_.clear(); }
 
-    // xdotool with `ID` standing for our window.
+    // Another program's window, small and out of the way; xdotool's HELPER.
+    const std::string& HelperId() const { return helperId_; }
+    // The root window, to hand the focus to nobody's window.
+    std::string RootId() {
+        ::Display* x = XOpenDisplay(Display().c_str());
+        if (!x) return "0";
+        const std::string id = std::to_string(DefaultRootWindow(x));
+        XCloseDisplay(x);
+        return id;
+    }
+    void StartHelper() {
+        ASSERT_TRUE(helper_.Start({"xlogo", "-geometry", "64x64+500+20"}, nullptr));
+        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"},
+                          &helperId_),
+                  0);
+        helperId_ = Line(helperId_.substr(0, helperId_.find('\n')));
+    }
+
+    // xdotool with `ID` standing for our window and `HELPER` for the helper's.
     int Xdotool(const std::string& actions) {
         std::vector<std::string> args{"xdotool"};
         std::istringstream words(actions);
-        for (std::string w; words >> w;) args.push_back(w == "ID" ? Id() : w);
+        for (std::string w; words >> w;)
+            args.push_back(w == "ID"       ? Id()
+                           : w == "HELPER" ? helperId_
+                           : w == "ROOT"   ? RootId()
+                                           : w);
         return RunTool(args);
     }
 
   private:
     std::optional<Xvfb> server_;
     std::optional<ScopedEnv> displayEnv_;
+    Child helper_;  // after the server: it goes first
+    std::string helperId_;
     std::optional<SdlDisplay> driver_;  // after the server: it goes first
     std::vector<Event> events_;
 };
@@ -567,6 +605,8 @@ TEST(SdlDisplayWithoutX, CreateWindowRefusesWithTheReason) {
         EXPECT_FALSE(driver.Active());
         Event e{};
         EXPECT_FALSE(driver.Poll(e));
+        EXPECT_FALSE(driver.Wait(e, 0));
+        EXPECT_EQ(driver.RefreshRateHz(), 0);
         EXPECT_THROW(driver.ShowWindow(), DriverError);
         EXPECT_THROW(driver.SetExclusive(true), DriverError);
     }
@@ -703,13 +743,7 @@ TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
         SCOPED_TRACE("frame " + std::to_string(seed));
         const Frame frame(Driver().Format(), seed);
         ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
-        std::vector<Expected> points;
-        // Source pixels at the edges and inside, each looked at where its centre lands.
-        for (int sy : {0, 1, 2, 117, 240, 241, 477, 478, 479})
-            for (int sx : {0, 1, 2, 5, 319, 320, 321, 637, 638, 639})
-                points.push_back({c.left + static_cast<int>((sx + 0.5) * c.scale),
-                                  c.top + static_cast<int>((sy + 0.5) * c.scale),
-                                  frame.At(sx, sy)});
+        std::vector<Expected> points = ScaledFrame(frame, c.scale, c.left, c.top);
         // The picture's own corners.
         points.push_back({c.left, c.top, frame.At(0, 0)});
         points.push_back({c.left + pictureW - 1, c.top + pictureH - 1, frame.At(639, 479)});
@@ -797,23 +831,14 @@ TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
         ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-        Child helper;
-        ASSERT_TRUE(helper.Start({"xlogo", "-geometry", "64x64+500+20"}, nullptr));
-        std::string helperId;
-        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"},
-                          &helperId),
-                  0);
-        helperId = Line(helperId.substr(0, helperId.find('\n')));
+        ASSERT_NO_FATAL_FAILURE(StartHelper());
         PumpFor(300ms);  // whatever the start brought has arrived
         ASSERT_TRUE(Driver().Active());
         const std::uint32_t before = Driver().LossCount();
 
         for (std::uint32_t round = 1; round <= 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            std::string lose = c.lose;
-            if (auto at = lose.find("HELPER"); at != std::string::npos)
-                lose.replace(at, 6, helperId);
-            ASSERT_EQ(Xdotool(lose), 0);
+            ASSERT_EQ(Xdotool(c.lose), 0);
             ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); })) << "still active";
             PumpFor(500ms);  // late news of the same loss must not count twice
             EXPECT_FALSE(Driver().Active());
@@ -945,6 +970,162 @@ TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {
             ASSERT_NO_FATAL_FAILURE(Present(frame));
         }
     }
+}
+
+// What the screen shows of a frame: all of it on a 640x480 screen, where it is shown as it
+// is; points of the scaled picture elsewhere.
+std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
+    if (std::string(screen).rfind("640x480x", 0) == 0) return WholeFrame(frame);
+    if (std::string(screen) == "1280x1024x24") return ScaledFrame(frame, 2.0, 0, 32);
+    ADD_FAILURE() << "no picture known for " << screen;
+    return {};
+}
+
+// A frame presented while nothing of the window is on the screen goes up once the window is
+// back: the screen always shows the last frame presented, with no repaint by the program.
+TEST_F(SdlDisplayTest, FrameKeptWhileAwayShowsOnceBack) {
+    struct Case {
+        const char* name;
+        const char* screen;
+        const char* away;  // xdotool; null: the frame comes before the window is first shown
+        const char* back;
+        bool stillSeen;  // the window stays on the screen while away
+    };
+    const Case cases[] = {
+        {"before the window is shown", "640x480x16", nullptr, nullptr, false},
+        {"before the window is shown, scaled", "1280x1024x24", nullptr, nullptr, false},
+        {"while unmapped", "640x480x16", "windowunmap --sync ID", "windowmap --sync ID", false},
+        {"while unmapped, scaled", "1280x1024x24", "windowunmap --sync ID", "windowmap --sync ID",
+         false},
+        {"while the focus is elsewhere", "640x480x16", "windowfocus --sync ROOT",
+         "windowfocus --sync ID", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
+        const Frame first(platform::kRgb565, 2), kept(platform::kRgb565, 11);
+        if (!c.away) {
+            SdlDisplay& d = NewDriver();
+            ASSERT_NO_THROW(d.CreateWindow(Desc()));
+            ASSERT_NO_THROW(d.SetExclusive(true));
+            ASSERT_NO_THROW(d.SetDisplayMode(kModeWidth, kModeHeight, 16));
+            ASSERT_NO_FATAL_FAILURE(Present(kept, true));
+            ASSERT_NO_THROW(d.ShowWindow());
+            PumpFor(300ms);  // the program's repaint would come here; this one does not
+            EXPECT_TRUE(ScreenShows(OnScreen(kept, c.screen)));
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        PumpFor(300ms);
+        ASSERT_NO_FATAL_FAILURE(Present(first));
+        ASSERT_TRUE(ScreenShows(OnScreen(first, c.screen)));
+
+        ASSERT_EQ(Xdotool(c.away), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); }));
+        ASSERT_NO_FATAL_FAILURE(Present(kept, true));
+        if (c.stillSeen) {
+            std::optional<Screenshot> shot = TakeScreenshot();
+            ASSERT_TRUE(shot);
+            EXPECT_TRUE(Shows(*shot, OnScreen(first, c.screen)))
+                << "a frame presented while away reached the screen";
+        }
+
+        ASSERT_EQ(Xdotool(c.back), 0);
+        ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); }));
+        PumpFor(300ms);
+        EXPECT_TRUE(ScreenShows(OnScreen(kept, c.screen)));
+    }
+}
+
+TEST_F(SdlDisplayTest, WaitEndsWithAnEventOrAtItsTimeOut) {
+    struct Case {
+        const char* name;
+        const char* during;  // xdotool, 200 ms into the wait; null for none
+        bool closeFirst;     // a close request pending before the wait
+        int timeoutMs;
+        std::optional<Event> event;  // what Wait gives; nullopt: it returns false
+        bool activeAfter;
+    };
+    const Case cases[] = {
+        {"nothing happens", nullptr, false, 300, std::nullopt, true},
+        {"nothing happens, no time-out", nullptr, false, 0, std::nullopt, true},
+        {"a close request already pending", nullptr, true, 20000, Event::Close, true},
+        {"a click arriving during the wait", "mousemove 320 240 click 1", false, 20000,
+         Event::Click, true},
+        // No event for the program, but news it must see at once.
+        {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        ASSERT_NO_FATAL_FAILURE(StartHelper());
+        ASSERT_EQ(Xdotool("windowfocus --sync ID"), 0);
+        PumpFor(300ms);  // whatever the start brought has arrived
+        ASSERT_TRUE(Driver().Active());
+        if (c.closeFirst) {
+            ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
+        }
+        std::thread during;
+        if (c.during) {
+            std::vector<std::string> args{"sh", "-c", "sleep 0.2; xdotool \"$@\"", "sh"};
+            std::istringstream words(c.during);
+            for (std::string w; words >> w;)
+                args.push_back(w == "ID" ? Id() : w == "HELPER" ? HelperId() : w);
+            during = std::thread([args] { RunTool(args); });
+        }
+        Event e{};
+        const auto start = std::chrono::steady_clock::now();
+        const bool got = Driver().Wait(e, c.timeoutMs);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (during.joinable()) during.join();
+        EXPECT_EQ(got, c.event.has_value());
+        if (got && c.event) {
+            EXPECT_EQ(e, *c.event);
+        }
+        EXPECT_EQ(Driver().Active(), c.activeAfter);
+        // Bounds far from any timing: an event or news ends the wait long before its time-out,
+        // and with nothing to end it the wait lasts its time-out (SDL's clock counts whole ms).
+        if (c.event || !c.activeAfter) {
+            EXPECT_LT(waited, kPatience);
+        } else {
+            EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - 2ms);
+        }
+    }
+}
+
+// Whatever the X server says of its mode's refresh (Xvfb's modes have no dot clock, so
+// perhaps 0), and 0 before there is a display.
+TEST_F(SdlDisplayTest, RefreshRateIsTheCurrentModes) {
+    if (!OnPath("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+    EXPECT_EQ(NewDriver().RefreshRateHz(), 0);
+    for (const char* screen : {"640x480x16", "1024x768x24"}) {
+        SCOPED_TRACE(screen);
+        ASSERT_NO_FATAL_FAILURE(StartServer(screen));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        std::string out;
+        ASSERT_EQ(RunTool({"xrandr", "--current"}, &out), 0);
+        // The current mode's line: "   640x480     60.00*+".
+        const auto star = out.find('*');
+        ASSERT_NE(star, std::string::npos) << out;
+        const auto start = out.find_last_of(' ', star) + 1;
+        const double hz = std::stod(out.substr(start, star - start));
+        const int rate = Driver().RefreshRateHz();
+        EXPECT_GE(rate, 0);
+        EXPECT_LE(std::abs(rate - static_cast<int>(std::lround(hz))), 1) << out;
+    }
+}
+
+// The entry point's way in: display and events are one SDL driver, so events are its window's.
+TEST(SdlHost, ServesDisplayAndEventsFromOneSdlDriver) {
+    const std::unique_ptr<platform::Host> host = platform::OpenHost();
+    ASSERT_TRUE(host);
+    auto* display = dynamic_cast<SdlDisplay*>(&host->display());
+    auto* events = dynamic_cast<SdlDisplay*>(&host->events());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display, events);
+    EXPECT_EQ(host->display().WindowHandle(), 0) << "a window before CreateWindow";
 }
 
 }  // namespace
