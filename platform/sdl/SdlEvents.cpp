@@ -15,17 +15,18 @@ bool SdlDisplay::Poll(Event& event) {
 }
 
 bool SdlDisplay::Wait(Event& event, int timeoutMs) {
-    if (Poll(event)) return true;
-    if (!window_ || timeoutMs <= 0) return false;
     const bool active = IsActive();
     const std::uint32_t losses = losses_;
+    // News of the window's state is the caller's to see at once, event or not.
+    const auto news = [&] { return IsActive() != active || losses_ != losses; };
+    if (Poll(event)) return true;
+    if (!window_ || timeoutMs <= 0 || news()) return false;
     const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(timeoutMs);
     for (Uint64 now = SDL_GetTicks64(); now < deadline; now = SDL_GetTicks64()) {
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, static_cast<int>(deadline - now))) return false;
         if (Translate(e, event)) return true;
-        // News of the window's state is the caller's to see at once, event or not.
-        if (IsActive() != active || losses_ != losses) return false;
+        if (news()) return false;
     }
     return false;
 }
