@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/sdl/SdlDisplay.h"
 
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
@@ -184,9 +186,28 @@ class ScopedEnv {
 
 // An X server of the test's own. With -displayfd it picks a free display number itself and
 // writes it once it takes connections, so tests running side by side never race for one.
+// TARNAVEL_XVFB_DISPLAYS ("61-69") keeps it to those numbers, on a machine shared out so.
 class Xvfb {
   public:
     explicit Xvfb(const std::string& screen) {
+        const char* range = std::getenv("TARNAVEL_XVFB_DISPLAYS");
+        int first = -1, last = -1;
+        if (!range || std::sscanf(range, "%d-%d", &first, &last) != 2) {
+            Start("", screen);
+            return;
+        }
+        for (int n = first; n <= last && display_.empty(); ++n) {
+            // A taken number makes the server end at once.
+            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+            Start(":" + std::to_string(n), screen);
+        }
+    }
+
+    // Empty if the server did not come up.
+    const std::string& Display() const { return display_; }
+
+  private:
+    void Start(const std::string& number, const std::string& screen) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -194,12 +215,15 @@ class Xvfb {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                            "0", screen, "-nolisten", "tcp", "-noreset"},
-                                           &actions);
+        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                      "-screen",   "0",          screen,
+                                      "-nolisten", "tcp",        "-noreset"};
+        if (!number.empty()) args.insert(args.begin() + 1, number);
+        server_.Stop();
+        const bool started = server_.Start(args, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        std::string number;
+        std::string got;
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (started && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fds[0], POLLIN, 0};
@@ -207,18 +231,14 @@ class Xvfb {
             char c = 0;
             if (read(fds[0], &c, 1) != 1) break;  // the server ended
             if (c == '\n') {
-                display_ = ":" + number;
+                display_ = ":" + got;
                 break;
             }
-            number += c;
+            got += c;
         }
         close(fds[0]);
     }
 
-    // Empty if the server did not come up.
-    const std::string& Display() const { return display_; }
-
-  private:
     Child server_;
     std::string display_;
 };
@@ -1041,7 +1061,7 @@ TEST_F(SdlDisplayTest, FrameKeptWhileAwayShowsOnceBack) {
 TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
     struct Case {
         const char* name;
-        const char* during;  // xdotool, 200 ms into the wait; null for none
+        const char* during;  // xdotool, 200 ms into the wait ("TERM": SIGTERM); null for none
         bool closeFirst;     // a close request pending before the wait
         int timeoutMs;
         std::optional<Event> event;  // what Wait gives; nullopt: it returns false
@@ -1056,7 +1076,12 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         // No event for the program, but news it must see at once.
         {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
          false},
+        // No event either: the request is the system driver's to report.
+        {"a request to end during the wait", "TERM", false, 20000, std::nullopt, true},
     };
+    // As the host wires them: the system driver's requests to end wake the display's waits.
+    platform::PosixSystem system;
+    system.WatchTermination(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
@@ -1069,7 +1094,14 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
             ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
         }
         std::thread during;
-        if (c.during) {
+        const bool terminate = c.during && std::string(c.during) == "TERM";
+        Driver().WakeOn(system.TerminationFd());
+        if (terminate) {
+            during = std::thread([] {
+                std::this_thread::sleep_for(200ms);
+                kill(getpid(), SIGTERM);
+            });
+        } else if (c.during) {
             std::vector<std::string> args{"sh", "-c", "sleep 0.2; xdotool \"$@\"", "sh"};
             std::istringstream words(c.during);
             for (std::string w; words >> w;)
@@ -1079,14 +1111,15 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         Event e{};
         const auto start = std::chrono::steady_clock::now();
         // As the program waits: look, take what came, look again until the time is up.
-        bool got = false;
+        bool got = false, ended = false;
         for (;;) {
             const auto left =
                 std::chrono::milliseconds(c.timeoutMs) - (std::chrono::steady_clock::now() - start);
             Driver().WaitForEvent(static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
             got = Driver().Poll(e);
-            if (got || !Driver().Active() ||
+            ended = system.TakeTerminationRequest();
+            if (got || ended || !Driver().Active() ||
                 std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(c.timeoutMs))
                 break;
         }
@@ -1097,14 +1130,16 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
             EXPECT_EQ(e, *c.event);
         }
         EXPECT_EQ(Driver().Active(), c.activeAfter);
+        EXPECT_EQ(ended, terminate);
         // Bounds far from any timing: an event or news ends the wait long before its time-out,
         // and with nothing to end it the wait lasts its time-out (SDL's clock counts whole ms).
-        if (c.event || !c.activeAfter) {
+        if (c.event || !c.activeAfter || terminate) {
             EXPECT_LT(waited, kPatience);
         } else {
             EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - 2ms);
         }
     }
+    system.WatchTermination(false);
 }
 
 // Whatever the X server says of its mode's refresh (Xvfb's modes have no dot clock, so

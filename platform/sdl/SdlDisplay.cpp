@@ -141,6 +141,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
     windowId_ = SDL_GetWindowID(window_);
+    connectionFd_ = x11::ConnectionFd(window_);
     left_ = desc.left;
     top_ = desc.top;
     width_ = desc.width;

@@ -55,6 +55,11 @@ class SdlDisplay final : public Display, public Events {
     bool Poll(Event& event) override;
     void WaitForEvent(int timeoutMs) override;
 
+    // WaitForEvent also ends as soon as `fd` is readable (the system driver's termination
+    // requests); -1 for none. Without a connection descriptor to wait on beside it (off X11)
+    // the wait keeps to SDL's own, which ends by its time-out.
+    void WakeOn(int fd) { wakeFd_ = fd; }
+
     // For tests and benchmarks: the path Present takes now.
     PresentPath CurrentPresentPath() const { return path_; }
 
@@ -120,6 +125,8 @@ class SdlDisplay final : public Display, public Events {
     bool shown_ = false, minimised_ = false, focused_ = false;
     std::uint32_t losses_ = 0;
     bool leftPressed_ = false;
+    int wakeFd_ = -1;
+    int connectionFd_ = -1;  // the window's X connection, once the window is made
 
     // Blanks by the clock at the mode's refresh.
     static std::int64_t NowNs();
