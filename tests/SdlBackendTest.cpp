@@ -508,9 +508,13 @@ class SdlDisplayTest : public ::testing::Test {
         ASSERT_NO_THROW(b.ShowWindow());
     }
 
-    void Present(const Frame& f, bool waitForRefresh = false) {
+    // With `changed`, only those rectangles differ from the frame presented before.
+    void Present(const Frame& f, bool waitForRefresh = false,
+                 std::optional<std::vector<platform::Rect>> changed = std::nullopt) {
         platform::PresentOptions options;
         options.waitForRefresh = waitForRefresh;
+        options.partial = changed.has_value();
+        if (changed) options.changed = *changed;
         ASSERT_NO_THROW(Driver().Present(View(f), options));
     }
 
@@ -735,20 +739,17 @@ void PrintTo(const ScaledCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlDisplayScaled : public SdlDisplayTest,
-                         public ::testing::WithParamInterface<std::tuple<ScaledCase, const char*>> {
-};
+class SdlDisplayScaled : public SdlDisplayTest, public ::testing::WithParamInterface<ScaledCase> {};
 
 // Where 640x480 cannot be had the desktop's mode stays, and the picture is scaled up with
-// its aspect kept, sharp, between black bars.
+// its aspect kept, sharp, between black bars: by the driver itself into the window's own
+// surface, no renderer. A frame that changed in one rectangle shows whole once that is sent.
 TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
-    const auto& [c, driver] = GetParam();
-    ScopedEnv renderDriver("SDL_RENDER_DRIVER",
-                           *driver ? std::optional<std::string>(driver) : std::nullopt);
+    const ScaledCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
     EXPECT_EQ(Driver().Format(), platform::kRgb565);
-    EXPECT_EQ(Driver().CurrentPresentPath(), Path::Renderer);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
 
     std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info) << "WindowHandle() names no window once the renderer is made";
@@ -760,11 +761,26 @@ TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
 
     const int pictureW = static_cast<int>(kModeWidth * c.scale + 0.5);
     const int pictureH = static_cast<int>(kModeHeight * c.scale + 0.5);
+    Frame frame(Driver().Format(), 0);
+    const platform::Rect strip{170, 225, 470, 255};
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Driver().Format(), seed);
-        ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
+        if (seed == 0) {
+            ASSERT_NO_FATAL_FAILURE(Present(frame));
+        } else {
+            const Frame other(Driver().Format(), seed);
+            for (int y = strip.top; y < strip.bottom; ++y)
+                std::copy_n(other.pixels.begin() + y * other.pitch + strip.left,
+                            strip.right - strip.left,
+                            frame.pixels.begin() + y * frame.pitch + strip.left);
+            ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{strip}));
+        }
         std::vector<Expected> points = ScaledFrame(frame, c.scale, c.left, c.top);
+        for (int sy = strip.top; sy < strip.bottom; sy += 7)
+            for (int sx = strip.left; sx < strip.right; sx += 37)
+                points.push_back({c.left + static_cast<int>((sx + 0.5) * c.scale),
+                                  c.top + static_cast<int>((sy + 0.5) * c.scale),
+                                  frame.At(sx, sy)});
         // The picture's own corners.
         points.push_back({c.left, c.top, frame.At(0, 0)});
         points.push_back({c.left + pictureW - 1, c.top + pictureH - 1, frame.At(639, 479)});
@@ -782,19 +798,16 @@ TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, SdlDisplayScaled,
-    ::testing::Combine(::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
-                                         ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
-                                         ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
-                                         ScaledCase{"1024x600x16", 1024, 600, 1.25, 112, 0}),
-                       ::testing::Values("", "software")),
-    [](const auto& info) {
-        std::string name = std::get<0>(info.param).screen;
-        std::replace(name.begin(), name.end(), 'x', '_');
-        const std::string driver = std::get<1>(info.param);
-        return name + (driver.empty() ? "_first_renderer" : "_" + driver);
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, SdlDisplayScaled,
+                         ::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
+                                           ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
+                                           ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
+                                           ScaledCase{"1024x600x16", 1024, 600, 1.25, 112, 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.screen;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return name;
+                         });
 
 TEST_F(SdlDisplayTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     struct Case {

@@ -97,7 +97,8 @@ void SdlDisplay::OnWindowEvent(int kind) {
         default:
             break;
     }
-    // Back on the screen, or its picture lost: the frame kept while away goes up again.
+    if (was && !IsActive()) wholeNext_ = true;
+    // Back on the screen, or its picture lost: the last frame goes up again, whole.
     if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
 }
 
