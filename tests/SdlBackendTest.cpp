@@ -562,6 +562,8 @@ class SdlDisplayTest : public ::testing::Test {
         helperId_ = Line(helperId_.substr(0, helperId_.find('\n')));
     }
 
+    void StopHelper() { helper_.Stop(); }
+
     // xdotool with `ID` standing for our window and `HELPER` for the helper's.
     int Xdotool(const std::string& actions) {
         std::vector<std::string> args{"xdotool"};
@@ -1013,6 +1015,25 @@ std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
     if (std::string(screen) == "1280x1024x24") return ScaledFrame(frame, 2.0, 0, 32);
     ADD_FAILURE() << "no picture known for " << screen;
     return {};
+}
+
+// A window uncovered gets its picture back from the driver: the whole of the last frame,
+// also where frames since sent only what changed (nothing, here). Xvfb keeps no backing
+// store, so what was under the other window is gone until the driver draws it.
+TEST_F(SdlDisplayTest, AnUncoveredWindowShowsTheLastFrameAgain) {
+    for (const char* screen : {"640x480x16", "1280x1024x24"}) {
+        SCOPED_TRACE(screen);
+        ASSERT_NO_FATAL_FAILURE(StartServer(screen));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        PumpFor(200ms);
+        const Frame frame(Driver().Format(), 5);
+        ASSERT_NO_FATAL_FAILURE(Present(frame));
+        ASSERT_NO_FATAL_FAILURE(StartHelper());  // over the top right of the picture
+        ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{}));
+        StopHelper();
+        PumpFor(300ms);
+        EXPECT_TRUE(ScreenShows(OnScreen(frame, screen)));
+    }
 }
 
 // A frame presented while nothing of the window is on the screen goes up once the window is
