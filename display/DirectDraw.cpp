@@ -638,14 +638,16 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_vi
         if (!s.font) s.font = text::Font::Default(s.device->Fonts());
         s.font->Draw(text::Target{s.pixels.data(), s.Pitch(), s.width, s.height}, x, y, text,
                      s.foreColour);
-        // Glyphs may reach past their cell and their advance: the rows of a cell above and
-        // below it, the whole width.
+        // Glyphs may reach past their cell and their advance: a cell's height beyond them on
+        // every side.
         const std::int64_t cell = s.font->CellHeight();
-        const auto row = [&](std::int64_t v) {
-            return static_cast<int>(std::clamp<std::int64_t>(v, 0, s.height));
+        const std::int64_t advance = s.font->MeasureWidth(text);
+        const auto clamp = [](std::int64_t v, int limit) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit));
         };
-        if (row(y - cell) < row(y + 2 * cell))
-            s.Drew({0, row(y - cell), s.width, row(y + 2 * cell)});
+        const platform::Rect r{clamp(x - cell, s.width), clamp(y - cell, s.height),
+                               clamp(x + advance + cell, s.width), clamp(y + 2 * cell, s.height)};
+        if (r.left < r.right && r.top < r.bottom) s.Drew(r);
     });
 }
 
