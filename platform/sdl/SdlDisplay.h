@@ -61,8 +61,10 @@ class SdlDisplay final : public Display, public Events {
     // the wait keeps to SDL's own, which ends by its time-out.
     void WakeOn(int fd) { wakeFd_ = fd; }
 
-    // For tests and benchmarks: the path Present takes now.
+    // For tests and benchmarks: the path Present takes now, and the bytes of pixels the
+    // window surface has sent the display server (the renderer's are not counted).
     PresentPath CurrentPresentPath() const { return path_; }
+    std::uint64_t SurfaceBytesSent() const { return surface_ ? surface_->BytesSent() : 0; }
 
   private:
     enum class FullScreen { Off, Mode, Desktop };
