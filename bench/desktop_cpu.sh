@@ -4,16 +4,21 @@
 # over MEASURE seconds (20) is read from /proc/PID/stat, and the rate line the program shows
 # is read off a screenshot with tesseract (its corner of the picture, scaled up 4x). "Away"
 # rows have another X client (xterm) holding the focus. One table; figures, no verdicts.
-# Needs Xvfb, xdotool, xwd, ImageMagick, tesseract, xterm; weston for its row. Not run by CI
-# (about four minutes).
+# Installs what it needs (scripts/deps.sh, with its bench packages). Not run by CI (about
+# four minutes).
 #
 # Usage: bench/desktop_cpu.sh [PROGRAM]   (default build/default/tarnavel)
+#        ROWS="640x480x16 weston" bench/desktop_cpu.sh ...   only those rows (a screen
+#        size runs with and without the focus)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/default/tarnavel}")
 [ -x "$program" ] || { echo "desktop_cpu.sh: $program is not a program" >&2; exit 1; }
 settle=${SETTLE:-5}
 measure=${MEASURE:-20}
+rows=${ROWS:-640x480x16 1920x1080x24 3840x2160x24 weston}
+. scripts/deps.sh
+tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_BENCH_PACKAGES[@]}"
 for tool in Xvfb xdotool xwd convert tesseract xterm; do
   command -v "$tool" >/dev/null || { echo "desktop_cpu.sh: $tool is not installed" >&2; exit 1; }
 done
@@ -99,13 +104,14 @@ xvfb_row() {  # SCREEN AWAY
   xvfb_stop
 }
 
-for screen in 640x480x16 1920x1080x24 3840x2160x24; do
+for screen in $rows; do
+  [ "$screen" != weston ] || continue
   xvfb_row "$screen" no
   xvfb_row "$screen" yes
 done
 
 # weston's pixman renderer in a window of an Xvfb, the program on its Wayland socket.
-if command -v weston >/dev/null; then
+if [[ " $rows " == *" weston "* ]]; then
   XVFB_SCREEN=1024x768x24 xvfb_start
   runtime=$work/xdg
   mkdir -m 700 "$runtime"
