@@ -6,7 +6,7 @@ TARNAVEL_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick valgrind tesseract-ocr
   desktop-file-utils dpkg-dev file
-  lintian appstream man-db
+  lintian appstream man-db debootstrap
 )
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland
