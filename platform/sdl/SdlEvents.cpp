@@ -27,7 +27,7 @@ void SdlDisplay::WaitForEvent(int timeoutMs) {
     // SDL cannot wait on a descriptor of ours, so the X connection is waited on here, beside
     // it. What the server sent before is SDL's to take first.
     SDL_PumpEvents();
-    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
         // The signal that interrupts is most likely the one that wrote to the pipe.
