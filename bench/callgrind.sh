@@ -105,11 +105,15 @@ echo "== Present (SDL backend) per frame, next to a plain copy of the same 61440
 echo "   the program's own pass with its flip on that display, and the bytes of pixels each sends"
 printf "%-30s %-15s %10s %9s %6s %10s %9s %6s %11s %9s %9s\n" display path present copy ratio \
   "time (us)" "copy (us)" allocs "pass+flip" "bytes/pr" "bytes/pass"
-present_row() {
-  local label=$1 tag=$2
+present_row() {  # LABEL TAG [--no-program] NAME=VALUE...
+  local label=$1 tag=$2 program=()
   shift 2
+  if [ "${1-}" = --no-program ]; then
+    program=(--no-program)
+    shift
+  fi
   run_env=("$@")
-  counted "present-$tag" "$bin/present_bench" --count 20 >"$work/$tag.cg"
+  counted "present-$tag" "$bin/present_bench" --count 20 "${program[@]}" >"$work/$tag.cg"
   timed "$bin/present_bench" >"$work/$tag.time"
   local path p c
   path=$(sed -n 's/^present path: //p' "$work/present-$tag/stdout")
@@ -129,7 +133,8 @@ d16=$display
 xvfb 1280x1024x24
 d24=$display
 present_row "Xvfb 640x480x16" x16 DISPLAY="$d16"
-present_row "SDL dummy driver" dummy SDL_VIDEODRIVER=dummy
+# No display behind it: its presents, not the program's passes.
+present_row "SDL dummy driver" dummy --no-program SDL_VIDEODRIVER=dummy
 present_row "Xvfb 1280x1024x24 (scaled)" x24 DISPLAY="$d24"
 
 echo

@@ -3,10 +3,11 @@
 // set up as the program sets it up: borderless, exclusive, 640 x 480 at 16 bits, shown.
 //
 //   present_bench [benchmark flags]
-//   present_bench --count N     N calls of each, one callgrind dump each (see Count.h), and
-//                               the allocations each makes; then N passes of the program
-//                               itself shown on this display ("pass+present"), and the bytes
-//                               of pixels they sent to the display server
+//   present_bench --count N [--no-program]
+//                               N calls of each, one callgrind dump each (see Count.h), and
+//                               the allocations each makes; then (unless --no-program) N
+//                               passes of the program itself shown on this display
+//                               ("pass+present"), and the bytes of pixels they sent
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -110,6 +111,11 @@ int CountProgramPasses(int passes) {
 
 int main(int argc, char** argv) {
     int countPasses = 0;
+    bool program = true;
+    if (argc == 4 && std::strcmp(argv[3], "--no-program") == 0) {
+        program = false;
+        --argc;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
         countPasses = std::atoi(argv[2]);
         if (countPasses <= 0) {
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
             }
         }
         // One display driver at a time: the next one starts SDL anew.
-        if (countPasses > 0) return CountProgramPasses(countPasses) == 0 ? 0 : 1;
+        if (countPasses > 0 && program) return CountProgramPasses(countPasses) == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "present_bench: %s\n", e.what());
         return 1;
