@@ -1018,16 +1018,24 @@ std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
 }
 
 // A window uncovered gets its picture back from the driver: the whole of the last frame,
-// also where frames since sent only what changed (nothing, here). Xvfb keeps no backing
-// store, so what was under the other window is gone until the driver draws it.
+// also where the frames since sent only what changed (a strip, then nothing). Xvfb keeps no
+// backing store, so what was under the other window is gone until the driver draws it.
 TEST_F(SdlDisplayTest, AnUncoveredWindowShowsTheLastFrameAgain) {
     for (const char* screen : {"640x480x16", "1280x1024x24"}) {
         SCOPED_TRACE(screen);
         ASSERT_NO_FATAL_FAILURE(StartServer(screen));
         ASSERT_NO_FATAL_FAILURE(ShowExclusive());
         PumpFor(200ms);
-        const Frame frame(Driver().Format(), 5);
+        Frame frame(Driver().Format(), 5);
         ASSERT_NO_FATAL_FAILURE(Present(frame));
+        // A strip across the part the other window is about to cover changes.
+        const platform::Rect strip{400, 30, 640, 60};
+        const Frame other(Driver().Format(), 9);
+        for (int y = strip.top; y < strip.bottom; ++y)
+            std::copy_n(other.pixels.begin() + y * other.pitch + strip.left,
+                        strip.right - strip.left,
+                        frame.pixels.begin() + y * frame.pitch + strip.left);
+        ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{strip}));
         ASSERT_NO_FATAL_FAILURE(StartHelper());  // over the top right of the picture
         ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{}));
         StopHelper();
