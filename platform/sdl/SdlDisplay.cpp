@@ -13,6 +13,7 @@
 
 #include "platform/DriverError.h"
 #include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/X11Errors.h"
 #include "platform/sdl/X11Quirks.h"
 
 namespace platform::sdl {
@@ -88,6 +89,7 @@ const IconImage* Largest(const std::vector<IconImage>& images) {
 SdlDisplay::SdlDisplay() = default;
 
 SdlDisplay::~SdlDisplay() {
+    x11::SetEnding(true);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
@@ -96,6 +98,9 @@ SdlDisplay::~SdlDisplay() {
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+    if (onX11_) x11::EndErrorPolicy();
+    // Leaving full screen gave the mode back, if it was not back already.
+    guardian_.Release();
 }
 
 void SdlDisplay::CreateWindow(const WindowDesc& desc) {
@@ -115,6 +120,9 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 
     if (!videoUp_) {
         PreferRealDrivers();
+        // Only now is the process sure to have one thread, which a fork needs.
+        if (x11::MayUseX11()) guardian_.Start();
+        x11::BeginErrorPolicy();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const char* display = std::getenv("DISPLAY");
             throw DriverError(SdlMessage("cannot open the display") +
@@ -122,6 +130,12 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                                        : std::string(" (DISPLAY is not set)")));
         }
         videoUp_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        onX11_ = driver && std::strcmp(driver, "x11") == 0;
+        if (onX11_)
+            x11::InstallErrorPolicy(desc.caption);
+        else
+            guardian_.Release();
     }
     const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
     // On a 16-bit desktop the window keeps the display's own visual, so its surface can
@@ -189,6 +203,7 @@ void SdlDisplay::SetExclusive(bool exclusive) {
     if (exclusive) {
         EnterFullScreen();
     } else {
+        x11::SetEnding(true);
         modeSet_ = false;  // leaving full screen gives the mode back as well
         LeaveFullScreen();
     }
@@ -208,6 +223,8 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
     if (kept_.size() != pixels) kept_.assign(pixels, 0);
+    // The guardian must know the desktop's mode before it changes.
+    guardian_.AwaitWatch();
     modeSet_ = true;
     modeRefused_ = false;
     modeWidth_ = width;
@@ -218,6 +235,8 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
 
 void SdlDisplay::RestoreDisplayMode() {
     RequireWindow("RestoreDisplayMode");
+    // The program's end has begun: its window's remains may go at any moment.
+    x11::SetEnding(true);
     if (!modeSet_) return;
     modeSet_ = false;
     if (exclusive_) EnterFullScreen();  // still covering the display, at its own mode

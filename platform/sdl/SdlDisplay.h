@@ -13,6 +13,7 @@
 #include "platform/Events.h"
 #include "platform/Pacer.h"
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/X11ModeGuardian.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -93,6 +94,9 @@ class SdlDisplay final : public Display, public Events {
     void OnWindowEvent(int kind);
 
     bool videoUp_ = false;
+    bool onX11_ = false;
+    // Puts the desktop's mode back should the process end without doing so.
+    x11::ModeGuardian guardian_;
     SDL_Window* window_ = nullptr;
     std::uint32_t windowId_ = 0;
     std::intptr_t handle_ = 0;

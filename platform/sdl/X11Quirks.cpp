@@ -1,5 +1,8 @@
 #include "platform/sdl/X11Quirks.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -41,6 +44,16 @@ bool WindowManagerRuns(SDL_Window* window) {
 #else
     (void)window;
     return true;
+#endif
+}
+
+bool MayUseX11() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return display && *display && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
+#else
+    return false;
 #endif
 }
 

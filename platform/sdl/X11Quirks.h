@@ -15,4 +15,7 @@ std::intptr_t WindowId(SDL_Window* window);
 // conventions names its check window on the root). Off X11, taken to be so.
 bool WindowManagerRuns(SDL_Window* window);
 
+// Whether SDL may pick X11: DISPLAY is set and SDL_VIDEODRIVER names no other driver first.
+bool MayUseX11();
+
 }  // namespace platform::sdl::x11
