@@ -137,6 +137,8 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         else
             guardian_.Release();
     }
+    // SDL keeps the screensaver away from its start; the window is not shown yet.
+    SDL_EnableScreenSaver();
     const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
     // On a 16-bit desktop the window keeps the display's own visual, so its surface can
     // take our rows. Anywhere else frames go through a renderer, and the window is made
@@ -154,6 +156,12 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
+    if (const int depth = x11::ScreenDepth(window_); depth > 0 && depth < 15) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        throw DriverError("the display's depth of " + std::to_string(depth) +
+                          " bits per pixel is not supported; it needs 15 bits or more");
+    }
     windowId_ = SDL_GetWindowID(window_);
     left_ = desc.left;
     top_ = desc.top;
@@ -173,6 +181,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         if (!surface) Fail("cannot make the window icon");
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
+        x11::SetIcons(window_, desc.icon);
     }
 }
 
@@ -183,6 +192,8 @@ void SdlDisplay::ShowWindow() {
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
     SDL_SetWindowInputFocus(window_);
+    // A desktop that keeps new windows from taking the focus still hears the request.
+    x11::RequestActivation(window_);
     Track([&] {
         shown_ = focused_ = true;
         minimised_ = false;
@@ -345,6 +356,9 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
     fullScreen_ = FullScreen::Off;
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) Fail("cannot read the display's size");
+    // One display to SDL may be a screen split into monitors: the window takes the primary.
+    if (SDL_GetNumVideoDisplays() == 1)
+        x11::NarrowToPrimaryMonitor(window_, &bounds.x, &bounds.y, &bounds.w, &bounds.h);
     // Without a window manager X11 leaves a full-screen window where it was, so the
     // window is put over the display first; a window manager would do the same.
     if (kind == FullScreen::Mode)

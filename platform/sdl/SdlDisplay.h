@@ -89,7 +89,9 @@ class SdlDisplay final : public Display, public Events {
         const bool was = IsActive();
         change();
         if (was && !IsActive()) ++losses_;
+        if (was != IsActive()) OnActivityChange();
     }
+    void OnActivityChange();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/X11Quirks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,9 +8,38 @@
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 #endif
 
 namespace platform::sdl::x11 {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+struct XWindow {
+    ::Display* display = nullptr;
+    Window window = 0;
+};
+
+XWindow Find(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+Window RootOf(const XWindow& w) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(w.display, w.window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    return root;
+}
+
+}  // namespace
+#endif
 
 std::intptr_t WindowId(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -44,6 +74,117 @@ bool WindowManagerRuns(SDL_Window* window) {
 #else
     (void)window;
     return true;
+#endif
+}
+
+int ScreenDepth(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    XWindowAttributes attributes{};
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return 0;
+    return DefaultDepthOfScreen(attributes.screen);
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    if (!w.display || images.empty()) return;
+    std::vector<const IconImage*> order;
+    for (const IconImage& image : images) order.push_back(&image);
+    std::stable_sort(order.begin(), order.end(), [](const IconImage* a, const IconImage* b) {
+        return a->argb.size() > b->argb.size();
+    });
+    // Format 32 properties travel as longs, whatever their width.
+    std::vector<long> data;
+    for (const IconImage* image : order) {
+        data.push_back(image->width);
+        data.push_back(image->height);
+        for (std::uint32_t pixel : image->argb) data.push_back(static_cast<long>(pixel));
+    }
+    const Atom icon = XInternAtom(w.display, "_NET_WM_ICON", False);
+    XChangeProperty(w.display, w.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    XFlush(w.display);
+#else
+    (void)window;
+    (void)images;
+#endif
+}
+
+void RequestActivation(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    if (!w.display || !WindowManagerRuns(window)) return;
+    // The time of the user's last input in the window, where SDL keeps it; else none.
+    long userTime = CurrentTime;
+    const Atom timeAtom = XInternAtom(w.display, "_NET_WM_USER_TIME", True);
+    if (timeAtom != None) {
+        Atom type = None;
+        int bits = 0;
+        unsigned long count = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(w.display, w.window, timeAtom, 0, 1, False, XA_CARDINAL, &type,
+                               &bits, &count, &left, &data) == Success &&
+            data && count == 1)
+            userTime = *reinterpret_cast<long*>(data);
+        if (data) XFree(data);
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.window;
+    e.xclient.message_type = XInternAtom(w.display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // an application's own request
+    e.xclient.data.l[1] = userTime;
+    e.xclient.data.l[2] = 0;  // no window of ours is active
+    XSendEvent(w.display, RootOf(w), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(w.display);
+#else
+    (void)window;
+#endif
+}
+
+bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    int event = 0, error = 0;
+    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(w.display, RootOf(w), True, &count);
+    if (!monitors) return false;
+    const XRRMonitorInfo* chosen = nullptr;
+    if (count > 1) {
+        chosen = &monitors[0];
+        for (int i = 0; i < count; ++i)
+            if (monitors[i].primary) chosen = &monitors[i];
+    }
+    // Only a screen split into monitors is narrowed; an output SDL saw as a display is not.
+    const bool narrowed = chosen && chosen->x >= *x && chosen->y >= *y &&
+                          chosen->x + chosen->width <= *x + *width &&
+                          chosen->y + chosen->height <= *y + *height &&
+                          (chosen->width < *width || chosen->height < *height);
+    if (narrowed) {
+        *x = chosen->x;
+        *y = chosen->y;
+        *width = chosen->width;
+        *height = chosen->height;
+    }
+    XRRFreeMonitors(monitors);
+    return narrowed;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    return false;
 #endif
 }
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/Display.h"
 
 struct SDL_Window;
 
@@ -14,6 +17,22 @@ std::intptr_t WindowId(SDL_Window* window);
 // Whether a window manager runs on the window's X display (one that follows the freedesktop
 // conventions names its check window on the root). Off X11, taken to be so.
 bool WindowManagerRuns(SDL_Window* window);
+
+// The depth in bits of the X screen the window is on; 0 off X11.
+int ScreenDepth(SDL_Window* window);
+
+// Sets _NET_WM_ICON to every image, largest first: SDL sets only the one it is given.
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
+
+// Asks the window manager to activate the window as an application's own request
+// (_NET_ACTIVE_WINDOW, source 1), which focus-stealing prevention weighs by the time of the
+// user's last input. Nothing without a window manager or off X11.
+void RequestActivation(SDL_Window* window);
+
+// The primary RandR monitor of the window's screen, where the screen holds more than one
+// (RandR 1.5 monitors, which SDL does not count) and `*bounds` is the whole screen; true if
+// `*bounds` was narrowed to it.
+bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height);
 
 // Whether SDL may pick X11: DISPLAY is set and SDL_VIDEODRIVER names no other driver first.
 bool MayUseX11();
