@@ -13,24 +13,33 @@
 #                                    already ended
 
 XVFB_SCREEN=${XVFB_SCREEN:-640x480x16}
+# Display numbers to use, in order, where several users share the machine (TARNAVEL_XVFB_DISPLAYS,
+# e.g. "81 82 83"); unset, the server picks any free one.
+XVFB_ARGS=()  # more arguments for the server (another -screen, ...)
 XVFB_PID=""
 
 xvfb_start() {
   # -displayfd: the server picks a free display itself and names it once it takes
   # connections, so servers started side by side never race for a number.
-  local fifo number
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  if ! read -r -t 20 number <"$fifo"; then
+  local fifo number want
+  for want in ${TARNAVEL_XVFB_DISPLAYS:-any}; do
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    # With a number named the server ends at once if another holds it; the next is tried.
+    [ "$want" = any ] && want= || want=":$want"
+    Xvfb $want -displayfd 3 -screen 0 "$XVFB_SCREEN" "${XVFB_ARGS[@]}" -nolisten tcp -noreset \
+      3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    if read -r -t 20 number <"$fifo"; then
+      rm -f "$fifo"
+      export DISPLAY=":$number"
+      return 0
+    fi
     rm -f "$fifo"
     xvfb_stop
-    echo "xvfb: Xvfb did not start" >&2
-    return 1
-  fi
-  rm -f "$fifo"
-  export DISPLAY=":$number"
+  done
+  echo "xvfb: Xvfb did not start" >&2
+  return 1
 }
 
 xvfb_stop() {

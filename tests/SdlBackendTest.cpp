@@ -30,6 +30,8 @@
 #include "platform/Host.h"
 #include "platform/sdl/SdlDisplay.h"
 
+#include <SDL.h>
+
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
 #include <X11/Xlib.h>
 
@@ -186,7 +188,27 @@ class ScopedEnv {
 // writes it once it takes connections, so tests running side by side never race for one.
 class Xvfb {
   public:
-    explicit Xvfb(const std::string& screen) {
+    // TARNAVEL_XVFB_DISPLAYS ("81 82 ...") names the numbers to try where the machine is
+    // shared; a server whose number is taken ends at once and the next is tried.
+    explicit Xvfb(const std::string& screen, const std::vector<std::string>& more = {}) {
+        const char* numbers = std::getenv("TARNAVEL_XVFB_DISPLAYS");
+        std::istringstream list(numbers ? numbers : "");
+        std::vector<std::string> wanted;
+        for (std::string n; list >> n;) wanted.push_back(":" + n);
+        if (wanted.empty()) wanted.push_back("");
+        for (const std::string& want : wanted) {
+            Start(want, screen, more);
+            if (!display_.empty()) return;
+            server_.Stop();
+        }
+    }
+
+    // Empty if the server did not come up.
+    const std::string& Display() const { return display_; }
+
+  private:
+    void Start(const std::string& want, const std::string& screen,
+               const std::vector<std::string>& more) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -194,9 +216,14 @@ class Xvfb {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                            "0", screen, "-nolisten", "tcp", "-noreset"},
-                                           &actions);
+        std::vector<std::string> args{"Xvfb"};
+        if (!want.empty()) args.push_back(want);
+        for (const std::string& a : {std::string("-displayfd"), std::to_string(fds[1]),
+                                     std::string("-screen"), std::string("0"), screen})
+            args.push_back(a);
+        args.insert(args.end(), more.begin(), more.end());
+        for (const char* a : {"-nolisten", "tcp", "-noreset"}) args.push_back(a);
+        const bool started = server_.Start(args, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
@@ -215,10 +242,6 @@ class Xvfb {
         close(fds[0]);
     }
 
-    // Empty if the server did not come up.
-    const std::string& Display() const { return display_; }
-
-  private:
     Child server_;
     std::string display_;
 };
@@ -652,6 +675,13 @@ TEST_F(SdlDisplayTest, WindowIsMadeAsDescribed) {
               0);
     EXPECT_EQ(Line(out), "_NET_WM_ICON=32,32," + std::to_string(0xFF00FF00u) + "," +
                              std::to_string(0x80FFFFFFu));
+    // The smaller image follows the larger: 2 + 32 x 32 values on.
+    EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_NET_WM_ICON", "32c",
+                       "=$1026,$1027,$1028,$1283", "_NET_WM_ICON"},
+                      &out),
+              0);
+    EXPECT_EQ(Line(out), "_NET_WM_ICON=16,16," + std::to_string(0xFF112233u) + "," +
+                             std::to_string(0xFF112233u));
     // Motif hints: flags, functions, decorations; no decorations at all.
     EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_MOTIF_WM_HINTS", "32c", "=$2",
                        "_MOTIF_WM_HINTS"},
@@ -835,6 +865,7 @@ TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
         ASSERT_NO_FATAL_FAILURE(StartHelper());
         PumpFor(300ms);  // whatever the start brought has arrived
         ASSERT_TRUE(Driver().Active());
+        EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "the screensaver may come over the banner";
         const std::uint32_t before = Driver().LossCount();
 
         for (std::uint32_t round = 1; round <= 2; ++round) {
@@ -843,12 +874,14 @@ TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
             ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); })) << "still active";
             PumpFor(500ms);  // late news of the same loss must not count twice
             EXPECT_FALSE(Driver().Active());
+            EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "the screensaver is kept away while away";
             EXPECT_EQ(Driver().LossCount(), before + round);
 
             ASSERT_EQ(Xdotool(c.regain), 0);
             ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); })) << "not active again";
             PumpFor(500ms);
             EXPECT_TRUE(Driver().Active());
+            EXPECT_FALSE(SDL_IsScreenSaverEnabled());
             EXPECT_EQ(Driver().LossCount(), before + round);
         }
     }
@@ -890,6 +923,51 @@ TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
     const std::intptr_t handle = b.WindowHandle();
     EndDriver();
     EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
+}
+
+// A display of fewer bits than a 16-bit frame needs is refused at once, by its depth.
+TEST_F(SdlDisplayTest, AnEightBitDisplayIsRefusedByItsDepth) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("1024x768x8"));
+    SdlDisplay& b = NewDriver();
+    try {
+        b.CreateWindow(Desc());
+        ADD_FAILURE() << "CreateWindow took an 8-bit display";
+    } catch (const DriverError& e) {
+        EXPECT_STREQ(e.what(),
+                     "the display's depth of 8 bits per pixel is not supported; it needs 15 "
+                     "bits or more");
+    }
+    EXPECT_EQ(b.WindowHandle(), 0);
+    EXPECT_THROW(b.ShowWindow(), DriverError);
+}
+
+// With no window manager, a screen split into two RandR monitors is one display to SDL;
+// exclusive use covers the primary monitor and leaves the other alone.
+TEST_F(SdlDisplayTest, ExclusiveUseCoversThePrimaryMonitorOnly) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("1280x480x16"));
+    if (!OnPath("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+    ASSERT_EQ(
+        RunTool({"xrandr", "--setmonitor", "left", "640/170x480/130+0+0", "none"}, nullptr, true),
+        0);
+    // "*": the primary one, which is not the first.
+    ASSERT_EQ(RunTool({"xrandr", "--setmonitor", "*right", "640/170x480/130+640+0", "screen"},
+                      nullptr, true),
+              0);
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    PumpFor(200ms);
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->x, 640);
+    EXPECT_EQ(info->y, 0);
+    EXPECT_EQ(info->width, 640);
+    EXPECT_EQ(info->height, 480);
+    const Frame frame(Driver().Format(), 5);
+    ASSERT_NO_FATAL_FAILURE(Present(frame));
+    // The left monitor's black untouched.
+    std::vector<Expected> points;
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7) points.push_back({x, y, Rgb{}});
+    EXPECT_TRUE(ScreenShows(points));
 }
 
 TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {
