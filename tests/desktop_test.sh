@@ -176,6 +176,9 @@ started+=("$!")
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 start
 sleep 0.5
+active=$(xdotool getactivewindow 2>/dev/null)
+check "focus withheld from new windows: the program's window is active ($active, ours $window)" \
+  test "$active" = "$window"
 check "focus withheld from new windows: the program still animates" animates
 end_by click
 wait_end
