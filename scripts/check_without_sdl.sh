@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(realpath -m "${1:-build/chroot-nosdl}")
-packages=build-essential,cmake,ninja-build,pkg-config,libfreetype-dev,libfontconfig-dev,libgtest-dev,libbenchmark-dev,fonts-dejavu-core
+packages=build-essential,cmake,ninja-build,pkg-config,libfreetype-dev,libfontconfig-dev,libgtest-dev,libbenchmark-dev,valgrind,fonts-dejavu-core
 if [ ! -x "$root/usr/bin/cmake" ]; then
   rm -rf "$root"
   debootstrap --variant=minbase --include="$packages" bookworm "$root" http://deb.debian.org/debian \
@@ -24,6 +24,7 @@ mkdir -p "$root/src/main"
 git ls-files -z | xargs -0 cp --parents -t "$root/src/main"
 # The BMP conformance corpus beside the checkout, where the tests look for it.
 [ -d ../shared/bmpsuite ] && mkdir -p "$root/src/shared" && cp -r ../shared/bmpsuite "$root/src/shared/"
+# The program finds its own directory through /proc.
 mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
 trap 'umount "$root/proc" 2>/dev/null || true' EXIT
 chroot "$root" /bin/sh -c '

@@ -7,7 +7,7 @@ TARNAVEL_PACKAGES=(
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick valgrind
   openbox wmctrl xterm libxrandr-dev
   desktop-file-utils dpkg-dev file
-  lintian appstream man-db
+  lintian appstream man-db debootstrap
 )
 
 tarnavel_install_deps() {
