@@ -33,6 +33,7 @@
 #include <SDL.h>
 
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -923,6 +924,45 @@ TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
     const std::intptr_t handle = b.WindowHandle();
     EndDriver();
     EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
+}
+
+// Where a window manager keeps new windows from taking the focus, showing the window asks it
+// for the activation an application may ask for: _NET_ACTIVE_WINDOW from source 1. The test
+// plays a freedesktop window manager just far enough to hear the request.
+TEST_F(SdlDisplayTest, ShowingAsksTheWindowManagerForActivation) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    ::Display* x = XOpenDisplay(Display().c_str());
+    ASSERT_NE(x, nullptr);
+    const Window root = DefaultRootWindow(x);
+    Window check = XCreateSimpleWindow(x, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom supporting = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    for (Window w : {root, check})
+        XChangeProperty(x, w, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+    XSelectInput(x, root, SubstructureNotifyMask);
+    XSync(x, False);
+
+    SdlDisplay& b = NewDriver();
+    ASSERT_NO_THROW(b.CreateWindow(Desc()));
+    ASSERT_NO_THROW(b.ShowWindow());
+    std::vector<long> sources;  // of the requests for our window
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(x)) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == active &&
+                static_cast<std::intptr_t>(e.xclient.window) == b.WindowHandle())
+                sources.push_back(e.xclient.data.l[0]);
+        }
+        if (!sources.empty()) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(std::find(sources.begin(), sources.end(), 1L), sources.end())
+        << sources.size() << " activation requests, none from an application";
+    EndDriver();
+    XCloseDisplay(x);
 }
 
 // A display of fewer bits than a 16-bit frame needs is refused at once, by its depth.

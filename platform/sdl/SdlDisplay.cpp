@@ -188,12 +188,12 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 void SdlDisplay::ShowWindow() {
     RequireWindow("ShowWindow");
     SDL_ShowWindow(window_);
+    // On X11 this is also the activation request a window manager that keeps new windows
+    // from the focus weighs: _NET_ACTIVE_WINDOW from an application (source 1).
     SDL_RaiseWindow(window_);
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
     SDL_SetWindowInputFocus(window_);
-    // A desktop that keeps new windows from taking the focus still hears the request.
-    x11::RequestActivation(window_);
     Track([&] {
         shown_ = focused_ = true;
         minimised_ = false;

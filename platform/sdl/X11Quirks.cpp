@@ -29,15 +29,6 @@ XWindow Find(SDL_Window* window) {
     return {info.info.x11.display, info.info.x11.window};
 }
 
-Window RootOf(const XWindow& w) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(w.display, w.window, &root, &parent, &children, &count)) return 0;
-    if (children) XFree(children);
-    return root;
-}
-
 }  // namespace
 #endif
 
@@ -116,39 +107,6 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
 #endif
 }
 
-void RequestActivation(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    const XWindow w = Find(window);
-    if (!w.display || !WindowManagerRuns(window)) return;
-    // The time of the user's last input in the window, where SDL keeps it; else none.
-    long userTime = CurrentTime;
-    const Atom timeAtom = XInternAtom(w.display, "_NET_WM_USER_TIME", True);
-    if (timeAtom != None) {
-        Atom type = None;
-        int bits = 0;
-        unsigned long count = 0, left = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(w.display, w.window, timeAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &bits, &count, &left, &data) == Success &&
-            data && count == 1)
-            userTime = *reinterpret_cast<long*>(data);
-        if (data) XFree(data);
-    }
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w.window;
-    e.xclient.message_type = XInternAtom(w.display, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // an application's own request
-    e.xclient.data.l[1] = userTime;
-    e.xclient.data.l[2] = 0;  // no window of ours is active
-    XSendEvent(w.display, RootOf(w), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(w.display);
-#else
-    (void)window;
-#endif
-}
-
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
@@ -156,8 +114,10 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
     if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
     int major = 0, minor = 0;
     if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
     int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(w.display, RootOf(w), True, &count);
+    XRRMonitorInfo* monitors = XRRGetMonitors(w.display, attributes.root, True, &count);
     if (!monitors) return false;
     const XRRMonitorInfo* chosen = nullptr;
     if (count > 1) {

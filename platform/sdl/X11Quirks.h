@@ -24,11 +24,6 @@ int ScreenDepth(SDL_Window* window);
 // Sets _NET_WM_ICON to every image, largest first: SDL sets only the one it is given.
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 
-// Asks the window manager to activate the window as an application's own request
-// (_NET_ACTIVE_WINDOW, source 1), which focus-stealing prevention weighs by the time of the
-// user's last input. Nothing without a window manager or off X11.
-void RequestActivation(SDL_Window* window);
-
 // The primary RandR monitor of the window's screen, where the screen holds more than one
 // (RandR 1.5 monitors, which SDL does not count) and `*bounds` is the whole screen; true if
 // `*bounds` was narrowed to it.
