@@ -73,50 +73,75 @@ end_by() {
   esac
 }
 
-# ---- openbox, 1920x1080 with a 640x480 mode ----------------------------------------------
+# Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
+add_mode() {
+  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+  xrandr --addmode screen 640x480
+  desktop=$(current_mode)
+}
+declare -A table
+# Every way of ending, RUNS rounds each, then SIGKILL and SIGSEGV, on the desktop running now.
+ends_on() {  # DESKTOP ROUNDS WAY...
+  local where=$1 runs=$2 how round bad said statuses sig
+  shift 2
+  for how in "$@"; do
+    bad=0 statuses="" said=""
+    for ((round = 1; round <= runs; round++)); do
+      start
+      if [ -z "$window" ] || ! mode_becomes 640x480; then
+        bad=$((bad + 1)); said+="round $round: no window or no mode switch; "
+        kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; mode_becomes "$desktop"
+        continue
+      fi
+      sleep 0.2
+      end_by "$how"
+      wait_end
+      statuses+="$status "
+      if [ "$status" -ne 0 ] || [ -s "$work/err" ] || ! mode_becomes "$desktop"; then
+        bad=$((bad + 1)); said+="round $round: status $status, mode $(current_mode), stderr: $(head -c 300 "$work/err"); "
+      fi
+    done
+    table[$where, $how]="$(tr ' ' '\n' <<<"$statuses" | grep -v '^$' | sort | uniq -c | awk '{printf "%s x status %s ", $1, $2}')clean (0, no stderr, mode back) in $((runs - bad)) of $runs"
+    check "$where, $how: $runs ends with status 0, empty stderr, mode back ($said)" test "$bad" -eq 0
+  done
+  for sig in KILL SEGV; do
+    start
+    mode_becomes 640x480
+    check "$where, SIG$sig: the mode was switched" test "$(current_mode)" = 640x480
+    kill -s "$sig" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    check "$where, SIG$sig: killed (status $status), the desktop's mode comes back" mode_becomes "$desktop"
+    table[$where, SIG$sig]="status $status, mode back: $(current_mode)"
+  done
+}
+
+# ---- bare Xvfb, 1920x1080 with a 640x480 mode ---------------------------------------------
 XVFB_SCREEN=1920x1080x16
+xvfb_start || exit 1
+add_mode
+# The window manager's race is what needs the many rounds; here a few do.
+ends_on bare $(((runs + 3) / 4)) click SIGINT SIGTERM SIGHUP
+xvfb_stop
+
+# ---- openbox, 1920x1080 with a 640x480 mode ----------------------------------------------
 xvfb_start || exit 1
 openbox >/dev/null 2>&1 &
 started+=("$!")
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
-# Added only now: with no client connected Xvfb forgets it.
-xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-xrandr --addmode screen 640x480
-desktop=$(current_mode)
+# Added only once openbox is connected, as a desktop would have it.
+add_mode
 check "openbox runs and the desktop is 1920x1080 (got $desktop)" test "$desktop" = 1920x1080
-
-declare -A table
-for how in click wmclose SIGINT SIGTERM SIGHUP; do
-  bad=0 statuses="" said=""
-  for ((round = 1; round <= runs; round++)); do
-    start
-    if [ -z "$window" ] || ! mode_becomes 640x480; then
-      bad=$((bad + 1)); said+="round $round: no window or no mode switch; "
-      kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; mode_becomes "$desktop"
-      continue
-    fi
-    sleep 0.2
-    end_by "$how"
-    wait_end
-    statuses+="$status "
-    if [ "$status" -ne 0 ] || [ -s "$work/err" ] || ! mode_becomes "$desktop"; then
-      bad=$((bad + 1)); said+="round $round: status $status, mode $(current_mode), stderr: $(head -c 300 "$work/err"); "
-    fi
-  done
-  table[$how]="$(tr ' ' '\n' <<<"$statuses" | grep -v '^$' | sort | uniq -c | awk '{printf "%s x status %s ", $1, $2}')"
-  echo "openbox, $how: ${table[$how]}"
-  check "openbox, $how: $runs ends with status 0, empty stderr, mode back ($said)" test "$bad" -eq 0
-done
-
-for sig in KILL SEGV; do
-  start
-  mode_becomes 640x480
-  check "SIG$sig: the mode was switched" test "$(current_mode)" = 640x480
-  kill -s "$sig" "$pid"
-  wait "$pid" 2>/dev/null
-  status=$?
-  check "SIG$sig: killed (status $status), the desktop's mode comes back" mode_becomes "$desktop"
-done
+ends_on openbox "$runs" click wmclose SIGINT SIGTERM SIGHUP
+# A start that fails after the mode switch (the strip cannot be read): one line, the mode back.
+mv "$dir/texture.bmp" "$dir/texture.away"
+"$dir/tarnavel" 2>"$work/err"
+status=$?
+mv "$dir/texture.away" "$dir/texture.bmp"
+check "openbox, failed start: status 1 (got $status), one line ($(head -c 200 "$work/err"))" \
+  test "$status" -eq 1 -a "$(wc -l <"$work/err")" -eq 1
+check "openbox, failed start: the mode back" mode_becomes "$desktop"
+table[openbox, failed start]="status $status, stderr: $(head -c 200 "$work/err")"
 
 # Focus lost to another client and won back.
 start
@@ -185,13 +210,8 @@ wait_end
 check "focus withheld: a click ends it (status $status)" test "$status" -eq 0
 xvfb_stop
 
-# ---- bare Xvfb ---------------------------------------------------------------------------
+# ---- a display server that goes away --------------------------------------------------------
 xvfb_start || exit 1
-start
-sleep 0.3
-end_by SIGHUP
-wait_end
-check "bare, SIGHUP: status 0 (got $status), empty stderr" test "$status" -eq 0 -a ! -s "$work/err"
 start
 sleep 0.3
 xvfb_stop  # the display server goes away under the program
@@ -200,5 +220,8 @@ check "display lost: status 1 (got $status)" test "$status" -eq 1
 check "display lost: one line ($(head -c 300 "$work/err"))" \
   test "$(cat "$work/err")" = "Tarnavel: error: the display connection was lost"
 
+table[bare, display lost]="status $status, stderr: $(head -c 200 "$work/err")"
+echo "how each desktop ended the program:"
+for key in "${!table[@]}"; do echo "  $key: ${table[$key]}"; done | sort
 echo "desktop_test: $failed failed"
 [ "$failed" -eq 0 ]
