@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,8 +156,10 @@ void ModeGuardian::Start() {
     if (pid_ > 0) return;
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return;
+    // A socket, not a pipe: the word to a guardian that has already left (it found no X
+    // server) must not raise SIGPIPE in the program.
     int control[2], watch[2];
-    if (pipe2(control, O_CLOEXEC) != 0) return;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return;
     if (pipe2(watch, O_CLOEXEC) != 0) {
         close(control[0]);
         close(control[1]);
@@ -201,7 +204,7 @@ void ModeGuardian::Release() {
 void ModeGuardian::Close(char word) {
     if (pid_ <= 0) return;
     if (word) {
-        while (write(control_, &word, 1) < 0 && errno == EINTR) {
+        while (send(control_, &word, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
     close(control_);

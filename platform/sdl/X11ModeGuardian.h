@@ -1,7 +1,7 @@
 // A small process that gives the X desktop its mode back when the program ends without
 // having done so itself: killed, crashed, or cut off by Xlib. Forked while the program has
 // one thread, it notes the screen's RandR set-up over a connection of its own, then waits on
-// a pipe; when the pipe closes without the word that the program put the mode back, it puts
+// a socket; when it closes without the word that the program put the mode back, it puts
 // the noted set-up back.
 #pragma once
 
