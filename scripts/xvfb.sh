@@ -15,7 +15,6 @@
 XVFB_SCREEN=${XVFB_SCREEN:-640x480x16}
 # Display numbers to use, in order, where several users share the machine (TARNAVEL_XVFB_DISPLAYS,
 # e.g. "81 82 83"); unset, the server picks any free one.
-XVFB_ARGS=()  # more arguments for the server (another -screen, ...)
 XVFB_PID=""
 
 xvfb_start() {
@@ -27,7 +26,7 @@ xvfb_start() {
     mkfifo "$fifo"
     # With a number named the server ends at once if another holds it; the next is tried.
     [ "$want" = any ] && want= || want=":$want"
-    Xvfb $want -displayfd 3 -screen 0 "$XVFB_SCREEN" "${XVFB_ARGS[@]}" -nolisten tcp -noreset \
+    Xvfb $want -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset \
       3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
     if read -r -t 20 number <"$fifo"; then
