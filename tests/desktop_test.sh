@@ -135,7 +135,7 @@ check "openbox runs and the desktop is 1920x1080 (got $desktop)" test "$desktop"
 ends_on openbox "$runs" click wmclose SIGINT SIGTERM SIGHUP
 # A start that fails after the mode switch (the strip cannot be read): one line, the mode back.
 mv "$dir/texture.bmp" "$dir/texture.away"
-"$dir/tarnavel" 2>"$work/err"
+timeout 20 "$dir/tarnavel" 2>"$work/err"
 status=$?
 mv "$dir/texture.away" "$dir/texture.bmp"
 check "openbox, failed start: status 1 (got $status), one line ($(head -c 200 "$work/err"))" \
