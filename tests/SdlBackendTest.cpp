@@ -485,13 +485,13 @@ class SdlDisplayTest : public ::testing::Test {
             if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
 
-    void StartServer(const std::string& screen) {
+    void StartServer(const std::string& screen, const std::vector<std::string>& more = {}) {
         driver_.reset();
         helper_.Stop();
         helperId_.clear();
         displayEnv_.reset();
         server_.reset();
-        server_.emplace(screen);
+        server_.emplace(screen, more);
         ASSERT_FALSE(server_->Display().empty()) << "Xvfb -screen 0 " << screen << " did not start";
         displayEnv_.emplace("DISPLAY", server_->Display());
     }
@@ -963,6 +963,24 @@ TEST_F(SdlDisplayTest, ShowingAsksTheWindowManagerForActivation) {
         << sources.size() << " activation requests, none from an application";
     EndDriver();
     XCloseDisplay(x);
+}
+
+// DISPLAY=:N.1 names the second X screen: the window is made there and covers it.
+TEST_F(SdlDisplayTest, DisplayNamingTheSecondScreenOpensOnIt) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16", {"-screen", "1", "800x600x16"}));
+    const std::string second = Display() + ".1";
+    ScopedEnv display("DISPLAY", second);
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    PumpFor(200ms);
+    ::Display* x = XOpenDisplay(second.c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, static_cast<Window>(Driver().WindowHandle()), &attributes));
+    EXPECT_EQ(XScreenNumberOfScreen(attributes.screen), 1);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
+    XCloseDisplay(x);
+    EndDriver();
 }
 
 // A display of fewer bits than a 16-bit frame needs is refused at once, by its depth.

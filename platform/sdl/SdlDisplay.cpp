@@ -123,6 +123,10 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         // Only now is the process sure to have one thread, which a fork needs.
         if (x11::MayUseX11()) guardian_.Start();
         x11::BeginErrorPolicy();
+        // SDL's RandR modes list every X screen's outputs at the same place and make windows
+        // on the first screen; without RandR it serves the screen DISPLAY names, and only it
+        // (a mode switch there is refused, so frames are scaled).
+        if (x11::NamedScreen() > 0) SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const char* display = std::getenv("DISPLAY");
             throw DriverError(SdlMessage("cannot open the display") +

@@ -148,6 +148,13 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 #endif
 }
 
+int NamedScreen() {
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strrchr(display, ':') : nullptr;
+    const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+    return dot ? std::max(0, std::atoi(dot + 1)) : 0;
+}
+
 bool MayUseX11() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     const char* display = std::getenv("DISPLAY");
