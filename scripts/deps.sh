@@ -4,7 +4,8 @@ TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils imagemagick valgrind tesseract-ocr
+  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick valgrind tesseract-ocr
+  openbox wmctrl xterm libxrandr-dev
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
 )
