@@ -8,11 +8,13 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
 #include "platform/DriverError.h"
 #include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Quirks.h"
 
 namespace platform::sdl {
@@ -92,6 +94,7 @@ SdlDisplay::~SdlDisplay() {
         // Leaving full screen is what gives the desktop its mode back.
         if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
         renderer_.reset();
+        wayland_.reset();
         SDL_DestroyWindow(window_);
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -112,9 +115,14 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A close request arrives once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A borderless window needs no decorations, and libdecor would only complain on stderr
+    // about its missing plugins.
+    if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 
     if (!videoUp_) {
         PreferRealDrivers();
+        if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
+            throw DriverError(problem);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const char* display = std::getenv("DISPLAY");
             throw DriverError(SdlMessage("cannot open the display") +
@@ -133,7 +141,13 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
-    if (!desktop16)
+    // On Wayland frames go onto the window's surface in our own buffers, in device pixels.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
+    if (onWayland)
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+                                   desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
+    else if (!desktop16)
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
@@ -151,6 +165,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         desktop.format == SDL_PIXELFORMAT_RGB555)
         format_ = kRgb555;
     surface_.emplace(window_, format_);
+    wayland_ = wayland::Presenter::ForWindow(window_, format_);
 
     if (const IconImage* icon = Largest(desc.icon)) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -251,6 +266,13 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         return;
     }
     keptIsLast_ = false;
+    if (wayland_) {
+        // Back from away, the surface may not show the last frame the presenter drew.
+        if (std::exchange(waylandLosses_, losses_) != losses_) wayland_->Invalidate();
+        if (path_ == PresentPath::Undecided) DecidePath(w, h);
+        wayland_->Present(frame, options);  // paced by the compositor's frame callbacks
+        return;
+    }
     // With one back buffer the frame before must have been shown first.
     if (options.waitForRefresh && pacer_.Pending(NowNs())) {
         const std::int64_t at = pacer_.ShownAtNs();
@@ -264,6 +286,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
 }
 
 bool SdlDisplay::PresentPending() const {
+    if (wayland_) return wayland_->Pending();
     return pacer_.Pending(NowNs());
 }
 
@@ -309,6 +332,8 @@ void SdlDisplay::Place(int x, int y, int width, int height) {
 // Full screen at the mode if the display has exactly that size, else at the desktop's.
 void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
+    // A compositor switches no modes for a client: the presenter scales to its output.
+    if (wayland_) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
@@ -377,6 +402,10 @@ void SdlDisplay::DecidePath(int width, int height) {
     }
     pathWidth_ = width;
     pathHeight_ = height;
+    if (wayland_) {
+        path_ = PresentPath::Wayland;
+        return;
+    }
     // A window cannot go back to its own surface once it has a renderer.
     if (!renderer_ && surface_->Fits(width, height)) {
         path_ = PresentPath::WindowSurface;
@@ -411,6 +440,11 @@ void SdlDisplay::Draw(const FrameView& frame, bool waitForRefresh) {
         renderer_->Present(frame, waitForRefresh);
         return;
     }
+    if (path_ == PresentPath::Wayland) {
+        wayland_->Present(frame,
+                          {.waitForRefresh = waitForRefresh, .partial = false, .changed = {}});
+        return;
+    }
     if (surface_->Present(frame)) return;
     // The system reshaped the window behind our back; it is not coming back to this
     // frame's shape, so from now on the frame is scaled.
@@ -429,6 +463,7 @@ void SdlDisplay::Keep(const FrameView& frame) {
     keptWidth_ = frame.width;
     keptHeight_ = frame.height;
     keptIsLast_ = true;
+    if (wayland_) wayland_->Invalidate();  // the presenter never saw this frame
 }
 
 void SdlDisplay::ShowKeptFrame() {

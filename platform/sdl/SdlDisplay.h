@@ -20,6 +20,9 @@ union SDL_Event;
 namespace platform::sdl {
 
 class RendererPresenter;
+namespace wayland {
+class Presenter;
+}
 
 class SdlDisplay final : public Display, public Events {
   public:
@@ -29,6 +32,7 @@ class SdlDisplay final : public Display, public Events {
         Undecided,
         WindowSurface,  // rows copied straight into the window's own 16-bit surface
         Renderer,       // one streaming texture, scaled to the window with aspect kept
+        Wayland,        // our own shared-memory buffers on the window's Wayland surface
     };
 
     SdlDisplay();
@@ -109,6 +113,8 @@ class SdlDisplay final : public Display, public Events {
     int pathWidth_ = 0, pathHeight_ = 0;
     std::optional<SurfacePresenter> surface_;
     std::unique_ptr<RendererPresenter> renderer_;
+    std::unique_ptr<wayland::Presenter> wayland_;
+    std::uint32_t waylandLosses_ = 0;  // LossCount at the last Wayland present
 
     // A frame presented while nothing of the window was on the screen, shown once the
     // window is back and on each exposure until another frame is drawn. Sized with the
