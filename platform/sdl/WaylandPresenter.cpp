@@ -58,8 +58,8 @@ std::string CompositorProblem() {
     if (!display) return {};  // SDL will say it cannot open the display
     Needed needed[] = {{"wl_compositor", "surfaces"},
                        {"wl_shm", "shared-memory buffers"},
-                       {"xdg_wm_base", "windows (xdg-shell)"},
-                       {"wl_seat", "a seat: no pointer to end the program with a click"},
+                       {"xdg_wm_base", "desktop windows"},
+                       {"wl_seat", "seat"},
                        {nullptr, nullptr}};
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &kNoteGlobals, needed);
@@ -70,11 +70,12 @@ std::string CompositorProblem() {
     std::string missing;
     for (const Needed& n : needed) {
         if (!n.interface || n.offered) continue;
-        missing += missing.empty() ? "" : "; ";
+        missing += missing.empty() ? "" : ", ";
         missing += std::string(n.what) + " (" + n.interface + ")";
     }
     if (missing.empty()) return {};
-    return "cannot open the display: the Wayland compositor offers no " + missing;
+    return "cannot open the display: the Wayland compositor offers no " + missing +
+           ", which the program needs";
 }
 
 std::unique_ptr<Presenter> Presenter::ForWindow(SDL_Window* window, const PixelFormat& format) {

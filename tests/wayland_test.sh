@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The built program as a native Wayland client of weston (nested in Xvfb): the banner shows
+# and animates, a click and SIGTERM end it with status 0 and nothing on stderr; at output
+# scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
+# compositor with no seat gives one line and status 1. Exit 77 (skipped) without weston.
+set -u
+program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
+command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+. "$(dirname "$0")/../scripts/weston.sh"
+
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  weston_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+. "$(dirname "$0")/script_lib.sh"
+
+# Where the program draws on its 640x480 frame, in the output's device pixels.
+crop() {  # FILE X Y W H (frame pixels) -> stdout: that part of FILE
+  local s=$WL_SCALE
+  convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage "${@:6}"
+}
+banner_digest() {
+  weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 rgb:- | md5sum | cut -c1-32
+}
+moves_from() {  # true once the banner differs from digest $1, within 5 s
+  local i
+  for i in $(seq 50); do
+    [ "$(banner_digest)" != "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+outside() {  # FILE: the brightest channel outside the banner and the text
+  local s=$WL_SCALE
+  convert "$1" -fill black \
+    -draw "rectangle $((170 * s)),$((225 * s)) $((470 * s - 1)),$((255 * s - 1))" \
+    -draw "rectangle 0,0 $((320 * s - 1)),$((64 * s - 1))" -format '%[fx:round(255*maxima)]' info:
+}
+# Starts the program; true once its black screen is up with the banner and the text on it.
+start_program() {
+  weston_park_pointer
+  weston_env
+  "${WL_ENV[@]}" "$program" 2>"$work/program.err" &
+  program_pid=$!
+  local i
+  for i in $(seq 100); do
+    if weston_shot "$work/shot.png" 2>/dev/null && [ "$(outside "$work/shot.png")" -eq 0 ] &&
+      [ "$(crop "$work/shot.png" 170 225 300 30 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ] &&
+      [ "$(crop "$work/shot.png" 0 0 320 64 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ]; then
+      return 0
+    fi
+    kill -0 "$program_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+ended_with() {  # STATUS: the program ends within 5 s with STATUS and said nothing
+  local i status
+  for i in $(seq 50); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    echo "  still running after 5 s"
+    return 1
+  fi
+  wait "$program_pid"
+  status=$?
+  program_pid=
+  echo "  status $status, stderr: $(head -c 300 "$work/program.err")"
+  [ "$status" -eq "$1" ] && [ ! -s "$work/program.err" ]
+}
+# The picture's pixels come in uniform SCALE x SCALE blocks: sampled once a block and blown
+# up again it is the same picture. A compositor's own upscale would blur the edges. The
+# pointer's corner is left out: weston draws its cursor at its own scale.
+sharp() {  # FILE X Y W H
+  crop "$1" "$2" "$3" "$4" "$5" "$work/part.png"
+  local pct=$((100 / WL_SCALE)) differ
+  convert "$work/part.png" -sample "$pct%" -sample "$((WL_SCALE * 100))%" "$work/blocks.png"
+  differ=$(compare -metric AE "$work/part.png" "$work/blocks.png" null: 2>&1)
+  echo "  $differ pixels off the ${WL_SCALE}x$WL_SCALE blocks"
+  [ "$differ" = 0 ]
+}
+
+for scale in 1 2; do
+  echo "--- output scale $scale"
+  weston_start "$scale" || exit 1
+  check "scale $scale: the banner and the text show" start_program
+  lit=$(crop "$work/shot.png" 170 225 300 30 -fill white +opaque black -format '%[fx:mean]' info:)
+  check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
+    awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
+  check "scale $scale: the banner animates" moves_from "$(banner_digest)"
+  if [ "$scale" -gt 1 ]; then
+    weston_shot "$work/sharp.png"
+    check "scale $scale: the banner is sharp" sharp "$work/sharp.png" 170 225 300 30
+    check "scale $scale: the text is sharp" sharp "$work/sharp.png" 24 0 296 64
+  fi
+  weston_click
+  check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
+  if [ "$scale" -eq 1 ]; then
+    check "scale $scale: started again" start_program
+    kill -TERM "$program_pid"
+    check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
+    weston_start_seatless || exit 1
+    weston_env "$WL_SOCKET-seatless"
+    "${WL_ENV[@]}" "$program" 2>"$work/seatless.err"
+    status=$?
+    echo "  no seat: status $status, stderr: $(head -c 300 "$work/seatless.err")"
+    check "a compositor without a seat: status 1" test "$status" -eq 1
+    check "  and one line that says so" \
+      test "$(wc -l <"$work/seatless.err")" -eq 1 -a "$(grep -c 'no seat' "$work/seatless.err")" -eq 1
+  fi
+  weston_stop
+done
+echo "wayland_test: $failed failed"
+[ "$failed" -eq 0 ]
