@@ -10,6 +10,7 @@
 #   weston_shot OUT           the output as weston shows it (device pixels) into OUT
 #   weston_click              move the pointer onto the output's centre, then click
 #   weston_park_pointer       move the pointer (weston draws it) to the output's top-left corner
+#   weston_rate FILE          the number the rate line shows in screenshot FILE (tesseract)
 # WESTON_XDISPLAY=N picks the X display number; by default Xvfb picks a free one. Temporary
 # directories go under TMPDIR.
 
@@ -103,6 +104,13 @@ weston_env() {
 weston_shot() {
   DISPLAY=$WL_XDISPLAY xwd -root -silent |
     convert xwd:- -crop "$((640 * WL_SCALE))x$((480 * WL_SCALE))+0+0" +repage "$1"
+}
+
+weston_rate() {
+  # Read best white on black turned over, four times the size.
+  convert "$1" -crop "$((200 * WL_SCALE))x$((20 * WL_SCALE))+0+$((6 * WL_SCALE))" +repage \
+    -scale "$((400 / WL_SCALE))%" -negate png:- | tesseract stdin stdout --psm 7 2>/dev/null |
+    sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
 }
 
 weston_park_pointer() {

@@ -6,6 +6,9 @@
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
 command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+for tool in Xvfb xdotool xwd convert compare tesseract; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
 . "$(dirname "$0")/../scripts/weston.sh"
 
 work=$(mktemp -d)
@@ -95,6 +98,12 @@ for scale in 1 2; do
   check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
     awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
   check "scale $scale: the banner animates" moves_from "$(banner_digest)"
+  # Paced by the compositor's frame callbacks, at weston's refresh (60 Hz, some frames late).
+  sleep 2
+  weston_shot "$work/rate.png"
+  rate=$(weston_rate "$work/rate.png")
+  check "scale $scale: the rate line reads between 30 and 65 (${rate:-nothing})" \
+    test "${rate:-0}" -ge 30 -a "${rate:-0}" -le 65
   if [ "$scale" -gt 1 ]; then
     weston_shot "$work/sharp.png"
     check "scale $scale: the banner is sharp" sharp "$work/sharp.png" 170 225 300 30
