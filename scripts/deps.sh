@@ -5,6 +5,7 @@ TARNAVEL_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick valgrind
+  libwayland-dev weston tesseract-ocr
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
 )
