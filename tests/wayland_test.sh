@@ -115,6 +115,33 @@ for scale in 1 2; do
     check "scale $scale: started again" start_program
     kill -TERM "$program_pid"
     check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
+    # What reaches the compositor (libwayland's protocol log): the first picture damaged
+    # whole, after it only what changed (the banner, the rate line), a frame callback asked
+    # for with each frame; the backdrop under it committed once.
+    weston_env
+    WAYLAND_DEBUG=1 "${WL_ENV[@]}" "$program" 2>"$work/protocol.log" &
+    program_pid=$!
+    sleep 2
+    kill -TERM "$program_pid"
+    wait "$program_pid"
+    program_pid=
+    # One line a commit that damaged anything: the surface, whether it asked for a frame
+    # callback, the area it damaged in device pixels. Damage waits on its surface until that
+    # one commits.
+    awk '/-> wl_surface@[0-9]+\.(damage_buffer|frame|commit)\(/ {
+           s = $0; sub(/.*-> wl_surface@/, "", s); sub(/\..*/, "", s)
+           if ($0 ~ /frame\(/) asked[s] = 1
+           if ($0 ~ /damage_buffer\(/) {
+             v = $0; gsub(/.*damage_buffer\(|\).*/, "", v); split(v, n, ", "); area[s] += n[3] * n[4] }
+           if ($0 ~ /commit\(/) { if (area[s]) print s, asked[s] + 0, area[s]; area[s] = 0; asked[s] = 0 }
+         }' "$work/protocol.log" >"$work/damage.txt"
+    echo "  $(wc -l <"$work/damage.txt") damaged commits (surface, callback asked, area): $(head -n 5 "$work/damage.txt" | tr '\n' ' ')..."
+    check "the first frame is damaged whole, with a frame callback" \
+      awk 'NR == 1 { exit !($2 == 1 && $3 == 307200) }' "$work/damage.txt"
+    # SDL's own surface (the backdrop) is left out: SDL damages it whole at its own pace.
+    check "later frames only where they changed, each asking for a frame callback" \
+      awk 'NR == 1 { frames = $1 } NR > 1 && $1 == frames { n++; if ($2 != 1 || $3 > 307200 / 10) bad++ }
+        END { exit !(n >= 20 && !bad) }' "$work/damage.txt"
     weston_start_seatless || exit 1
     weston_env "$WL_SOCKET-seatless"
     "${WL_ENV[@]}" "$program" 2>"$work/seatless.err"

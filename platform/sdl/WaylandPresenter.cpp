@@ -95,6 +95,10 @@ Presenter::Presenter(SDL_Window* window, wl_display* display, wl_surface* surfac
 Presenter::~Presenter() {
     if (callback_) wl_callback_destroy(callback_);
     DropBuffers();
+    if (subsurface_) wl_subsurface_destroy(subsurface_);
+    if (child_) wl_surface_destroy(child_);
+    if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
+    if (compositor_) wl_compositor_destroy(compositor_);
     if (shm_) wl_shm_destroy(shm_);
     if (registry_) wl_registry_destroy(registry_);
     if (surfaceProxy_) wl_proxy_wrapper_destroy(surfaceProxy_);
@@ -118,13 +122,36 @@ void Presenter::Bind() {
     if (!shm_)
         throw DriverError(
             "cannot present on Wayland: the compositor offers no shared-memory buffers (wl_shm)");
+    MakeSubsurface();
+}
+
+void Presenter::MakeSubsurface() {
+    frames_ = surfaceProxy_;
+    if (!compositor_ || !subcompositor_) return;  // then on SDL's surface, damaged whole
+    child_ = wl_compositor_create_surface(compositor_);
+    subsurface_ = wl_subcompositor_get_subsurface(subcompositor_, child_, surface_);
+    // Its commits show at once, without one of SDL's surface.
+    wl_subsurface_set_desync(subsurface_);
+    // Clicks go through to SDL's surface, where SDL looks for them.
+    wl_region* none = wl_compositor_create_region(compositor_);
+    wl_surface_set_input_region(child_, none);
+    wl_region_destroy(none);
+    frames_ = child_;
 }
 
 void Presenter::OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
-                         const char* interface, std::uint32_t) {
+                         const char* interface, std::uint32_t version) {
     auto* self = static_cast<Presenter*>(data);
     if (!self->shm_ && std::strcmp(interface, wl_shm_interface.name) == 0)
         self->shm_ = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    // Version 3 is the first with a buffer scale.
+    if (!self->compositor_ && std::strcmp(interface, wl_compositor_interface.name) == 0 &&
+        version >= 3)
+        self->compositor_ = static_cast<wl_compositor*>(
+            wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+    if (!self->subcompositor_ && std::strcmp(interface, wl_subcompositor_interface.name) == 0)
+        self->subcompositor_ = static_cast<wl_subcompositor*>(
+            wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
 }
 
 void Presenter::OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
@@ -150,6 +177,8 @@ void Presenter::DropBuffers() {
         if (b.buffer) wl_buffer_destroy(b.buffer);
         b = Buffer{};
     }
+    if (backdrop_) wl_buffer_destroy(backdrop_);
+    backdrop_ = nullptr;
     if (pool_) wl_shm_pool_destroy(pool_);
     pool_ = nullptr;
     if (memory_) munmap(memory_, memoryBytes_);
@@ -163,7 +192,8 @@ void Presenter::DropBuffers() {
 void Presenter::Resize(int width, int height, int scale) {
     DropBuffers();
     const auto bufferBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const std::size_t bytes = bufferBytes * kBuffers;
+    // A fresh memfd reads as zeros, which is black: the backdrop is never drawn.
+    const std::size_t bytes = bufferBytes * (kBuffers + (child_ ? 1 : 0));
     fd_ = memfd_create("tarnavel-frames", MFD_CLOEXEC);
     if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(bytes)) != 0)
         throw DriverError(std::string("cannot make the frame buffers: ") + std::strerror(errno));
@@ -183,6 +213,10 @@ void Presenter::Resize(int width, int height, int scale) {
         b.stale.AddWhole();
         wl_buffer_add_listener(b.buffer, &listener, &b);
     }
+    if (child_)
+        backdrop_ =
+            wl_shm_pool_create_buffer(pool_, static_cast<std::int32_t>(bufferBytes) * kBuffers,
+                                      width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
     width_ = width;
     height_ = height;
     scale_ = scale;
@@ -229,7 +263,7 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     SDL_GetWindowSize(window_, &logicalW, &logicalH);
     int scale = logicalW > 0 ? std::max(1, w / logicalW) : 1;
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) <
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(frames_)) <
         WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
         scale = 1;
     if (w <= 0 || h <= 0 || w % scale || h % scale) {
@@ -273,27 +307,38 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
         else
             for (const Rect& r : b->stale.Rects()) scaler_.Draw(b->pixels, width_, kept, r);
         b->stale.Clear();
-        wl_surface_attach(surfaceProxy_, b->buffer, 0, 0);
-        wl_surface_set_buffer_scale(surfaceProxy_, scale_);
+        wl_surface_attach(frames_, b->buffer, 0, 0);
+        wl_surface_set_buffer_scale(frames_, scale_);
         if (screen_.Whole()) {
-            wl_surface_damage_buffer(surfaceProxy_, 0, 0, width_, height_);
+            wl_surface_damage_buffer(frames_, 0, 0, width_, height_);
         } else {
             for (const Rect& r : screen_.Rects()) {
                 const Rect d = ToBuffer(scaler_.placement(), r);
                 if (d.right > d.left && d.bottom > d.top)
-                    wl_surface_damage_buffer(surfaceProxy_, d.left, d.top, d.right - d.left,
+                    wl_surface_damage_buffer(frames_, d.left, d.top, d.right - d.left,
                                              d.bottom - d.top);
             }
         }
         screen_.Clear();
         b->busy = true;
     }
+    Commit(whole);
+}
+
+void Presenter::Commit(bool whole) {
     // Only the newest commit's callback paces; an older one still on its way is dropped.
     if (callback_) wl_callback_destroy(callback_);
-    callback_ = wl_surface_frame(surfaceProxy_);
+    callback_ = wl_surface_frame(frames_);
     static constexpr wl_callback_listener listener{OnFrameDone};
     wl_callback_add_listener(callback_, &listener, this);
-    wl_surface_commit(surfaceProxy_);
+    wl_surface_commit(frames_);
+    if (whole && backdrop_) {
+        // SDL's surface maps the subsurface; after a resize or a return it may hold nothing.
+        wl_surface_attach(surfaceProxy_, backdrop_, 0, 0);
+        wl_surface_set_buffer_scale(surfaceProxy_, scale_);
+        wl_surface_damage_buffer(surfaceProxy_, 0, 0, width_, height_);
+        wl_surface_commit(surfaceProxy_);
+    }
     committedAtMs_ = NowMs();
     wl_display_flush(display_);
     CheckConnection();

@@ -2,7 +2,9 @@
 // Wayland would go through an OpenGL texture. Scaled by the driver itself to the surface's
 // device pixels (aspect kept, black bars), only the changed rectangles redrawn and damaged,
 // and paced by the compositor's frame callbacks on an event queue of its own, so SDL's events
-// stay SDL's.
+// stay SDL's. SDL 2.26 damages its window's whole surface at each frame callback of its own,
+// so the frames go on a subsurface of ours over it (it passes the input through), and SDL's
+// surface holds a black backdrop committed only when the picture is drawn whole.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +18,14 @@
 struct SDL_Window;
 struct wl_buffer;
 struct wl_callback;
+struct wl_compositor;
 struct wl_display;
 struct wl_event_queue;
 struct wl_registry;
 struct wl_shm;
 struct wl_shm_pool;
+struct wl_subcompositor;
+struct wl_subsurface;
 struct wl_surface;
 
 namespace platform::sdl::wayland {
@@ -65,6 +70,8 @@ class Presenter {
     Presenter(SDL_Window* window, wl_display* display, wl_surface* surface,
               const PixelFormat& format);
     void Bind();
+    void MakeSubsurface();
+    void Commit(bool whole);
     void Resize(int width, int height, int scale);
     void DropBuffers();
     Buffer* FreeBuffer();
@@ -91,6 +98,12 @@ class Presenter {
     wl_surface* surfaceProxy_ = nullptr;  // the surface, its callbacks on our queue
     wl_registry* registry_ = nullptr;
     wl_shm* shm_ = nullptr;
+    wl_compositor* compositor_ = nullptr;
+    wl_subcompositor* subcompositor_ = nullptr;
+    wl_surface* frames_ = nullptr;  // where the frames go: our subsurface, or SDL's surface
+    wl_surface* child_ = nullptr;
+    wl_subsurface* subsurface_ = nullptr;
+    wl_buffer* backdrop_ = nullptr;  // black, for SDL's surface under the subsurface
 
     int fd_ = -1;
     void* memory_ = nullptr;
