@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The built program as a native Wayland client of weston (nested in Xvfb): the banner shows
-# and animates, a click and SIGTERM end it with status 0 and nothing on stderr; at output
+# and animates, goes on after another client had the focus, a click and SIGTERM end it with
+# status 0 and nothing on stderr, only what changed is damaged; at output
 # scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
 # compositor with no seat gives one line and status 1. Exit 77 (skipped) without weston.
 set -u
@@ -13,7 +14,9 @@ done
 
 work=$(mktemp -d)
 program_pid=
+other_pid=
 cleanup() {
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   weston_stop
   wait 2>/dev/null
@@ -113,6 +116,25 @@ for scale in 1 2; do
   check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
   if [ "$scale" -eq 1 ]; then
     check "scale $scale: started again" start_program
+    # Away: another client takes the focus and covers part of the screen; when it goes,
+    # the focus comes back and the program animates again over a whole picture.
+    "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
+    other_pid=$!
+    for _ in $(seq 50); do
+      weston_shot "$work/away.png" && [ "$(outside "$work/away.png")" -gt 0 ] && break
+      sleep 0.1
+    done
+    check "another client covers part of it" test "$(outside "$work/away.png")" -gt 0
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
+    other_pid=
+    # weston keeps its panel over the program until the program has the focus again.
+    for _ in $(seq 50); do
+      weston_shot "$work/back.png" && [ "$(outside "$work/back.png")" -eq 0 ] && break
+      sleep 0.1
+    done
+    check "with the focus back the picture is whole again" test "$(outside "$work/back.png")" -eq 0
+    check "and it animates again" moves_from "$(banner_digest)"
     kill -TERM "$program_pid"
     check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
     # What reaches the compositor (libwayland's protocol log): the first picture damaged
