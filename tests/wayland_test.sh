@@ -24,6 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
+# A sanitizer build: SDL's Wayland driver keeps a few blocks of its own to the end (made in
+# SDL_InitSubSystem and SDL_CreateWindow, some by libraries it has unloaded by then); whole
+# stacks reach SDL's frames, where the suppression finds them.
+echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 
 # Where the program draws on its 640x480 frame, in the output's device pixels.
 crop() {  # FILE X Y W H (frame pixels) -> stdout: that part of FILE
