@@ -141,7 +141,8 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
-    // On Wayland frames go onto the window's surface in our own buffers, in device pixels.
+    // On Wayland frames go in our own buffers onto a surface of ours over the window's, in
+    // device pixels: no OpenGL.
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
     if (onWayland)

@@ -32,7 +32,7 @@ class SdlDisplay final : public Display, public Events {
         Undecided,
         WindowSurface,  // rows copied straight into the window's own 16-bit surface
         Renderer,       // one streaming texture, scaled to the window with aspect kept
-        Wayland,        // our own shared-memory buffers on the window's Wayland surface
+        Wayland,        // our own shared-memory buffers, on a subsurface of the window's
     };
 
     SdlDisplay();

@@ -241,9 +241,10 @@ void Presenter::Keep(const FrameView& frame, const PresentOptions& options, bool
         copy({0, 0, lastW_, lastH_});
         return;
     }
-    for (const Rect& r : options.changed)
-        copy({std::clamp(r.left, 0, lastW_), std::clamp(r.top, 0, lastH_),
-              std::clamp(r.right, r.left, lastW_), std::clamp(r.bottom, r.top, lastH_)});
+    for (const Rect& r : options.changed) {
+        const int left = std::clamp(r.left, 0, lastW_), top = std::clamp(r.top, 0, lastH_);
+        copy({left, top, std::clamp(r.right, left, lastW_), std::clamp(r.bottom, top, lastH_)});
+    }
 }
 
 void Presenter::AddChange(const Rect& r) {
