@@ -52,9 +52,6 @@ class Presenter {
     void Present(const FrameView& frame, const PresentOptions& options);
     // True while the last commit's frame callback has not come, within the bound.
     bool Pending();
-    // The next frame is drawn and damaged whole (the last one went elsewhere, or the surface
-    // may have lost its picture).
-    void Invalidate() { whole_ = true; }
 
     // Bound on the wait for a frame callback.
     static constexpr int kCallbackBoundMs = 100;
