@@ -280,8 +280,6 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
         lastH_ = frame.height;
         whole_ = true;
     }
-    if (scaler_.placement() != Place(lastW_, lastH_, width_, height_))
-        scaler_ = Scaler(Place(lastW_, lastH_, width_, height_), format_, kXrgb8888);
 
     const bool whole = std::exchange(whole_, false) || !options.partial;
     Keep(frame, options, whole);
@@ -303,23 +301,24 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
     // With no free buffer the changes wait for the next frame; the commit still paces.
     if (b) {
         const FrameView kept{last_.data(), lastW_, lastW_, lastH_};
+        const ScalerTarget target{b->pixels, width_ * 4, width_, height_, 4, kXrgb8888};
+        if (!scaler_.Fits(lastW_, lastH_, target))
+            scaler_.Configure(lastW_, lastH_, format_, target);
         if (b->stale.Whole())
-            scaler_.DrawWhole(b->pixels, width_, kept);
+            scaler_.DrawAll(kept, target);
         else
-            for (const Rect& r : b->stale.Rects()) scaler_.Draw(b->pixels, width_, kept, r);
+            scaler_.Draw(kept, b->stale.Rects(), target);
         b->stale.Clear();
         wl_surface_attach(frames_, b->buffer, 0, 0);
         wl_surface_set_buffer_scale(frames_, scale_);
-        if (screen_.Whole()) {
-            wl_surface_damage_buffer(frames_, 0, 0, width_, height_);
-        } else {
-            for (const Rect& r : screen_.Rects()) {
-                const Rect d = ToBuffer(scaler_.placement(), r);
-                if (d.right > d.left && d.bottom > d.top)
-                    wl_surface_damage_buffer(frames_, d.left, d.top, d.right - d.left,
-                                             d.bottom - d.top);
-            }
-        }
+        // The damage is what changed since the last commit, less than this buffer may have
+        // needed; drawn once more (a few pixels) the scaler names its buffer rectangles.
+        const Rect all[] = {{0, 0, width_, height_}};
+        const std::span<const Rect> damage = screen_.Whole()
+                                                 ? std::span<const Rect>(all)
+                                                 : scaler_.Draw(kept, screen_.Rects(), target);
+        for (const Rect& d : damage)
+            wl_surface_damage_buffer(frames_, d.left, d.top, d.right - d.left, d.bottom - d.top);
         screen_.Clear();
         b->busy = true;
     }

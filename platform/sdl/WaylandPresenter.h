@@ -1,5 +1,5 @@
 // Frames straight onto the window's wl_surface through shared-memory buffers, where SDL on
-// Wayland would go through an OpenGL texture. Scaled by the driver itself to the surface's
+// Wayland would go through an OpenGL texture. Scaled by the driver's own scaler to the surface's
 // device pixels (aspect kept, black bars), only the changed rectangles redrawn and damaged,
 // and paced by the compositor's frame callbacks on an event queue of its own, so SDL's events
 // stay SDL's. SDL 2.26 damages its window's whole surface at each frame callback of its own,
@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/Display.h"
-#include "platform/sdl/WaylandFrame.h"
+#include "platform/Scaler.h"
+#include "platform/sdl/WaylandDamage.h"
 
 struct SDL_Window;
 struct wl_buffer;
@@ -109,7 +110,7 @@ class Presenter {
     static constexpr int kBuffers = 3;  // one shown, one drawn, one spare for a late release
     Buffer buffers_[kBuffers];
     int width_ = 0, height_ = 0, scale_ = 1;
-    Scaler scaler_;
+    Scaler scaler_;  // the X11 window surface's scaler, so both look the same
 
     std::vector<std::uint16_t> last_;  // the frame presented last, the source of stale parts
     int lastW_ = 0, lastH_ = 0;
