@@ -11,8 +11,10 @@
 #   weston_click              move the pointer onto the output's centre, then click
 #   weston_park_pointer       move the pointer (weston draws it) to the output's top-left corner
 #   weston_rate FILE          the number the rate line shows in screenshot FILE (tesseract)
-# WESTON_XDISPLAY=N picks the X display number; by default Xvfb picks a free one. Temporary
+# The Xvfb comes from xvfb.sh (a free display, or one of TARNAVEL_XVFB_DISPLAYS). Temporary
 # directories go under TMPDIR.
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
 WL_RUNTIME=""
 WL_SOCKET=""
@@ -20,34 +22,19 @@ WL_XDISPLAY=""
 WL_SCALE=1
 WESTON_PID=""
 WESTON_SEATLESS_PID=""
-XVFB_PID=""
 
 weston_start() {
   WL_SCALE=${1:-1}
   WL_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/wl-XXXXXX") || return 1
   chmod 700 "$WL_RUNTIME"
   WL_SOCKET="tarnavel-wl-$$-$WL_SCALE"
-  local number fifo=$WL_RUNTIME/displayfd
-  if [ -n "${WESTON_XDISPLAY:-}" ]; then
-    Xvfb ":$WESTON_XDISPLAY" -screen 0 1600x1200x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    XVFB_PID=$!
-    number=$WESTON_XDISPLAY
-    local i
-    for ((i = 0; i < 100; i++)); do
-      DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-  else
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    if ! read -r -t 20 number <"$fifo"; then
-      echo "weston: Xvfb did not start" >&2
-      weston_stop
-      return 1
-    fi
-  fi
-  WL_XDISPLAY=":$number"
+  local outer=${DISPLAY-} had=${DISPLAY+set}
+  XVFB_SCREEN=1600x1200x24 xvfb_start || {
+    weston_stop
+    return 1
+  }
+  WL_XDISPLAY=$DISPLAY
+  if [ -n "$had" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
   DISPLAY=$WL_XDISPLAY XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so --use-pixman \
     --socket="$WL_SOCKET" --width=640 --height=480 --scale="$WL_SCALE" --idle-time=0 \
     >"$WL_RUNTIME/weston.log" 2>&1 &
