@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -112,6 +113,10 @@ bool PosixSystem::TakeTerminationRequest() {
     if (!terminationRequested) return false;
     terminationRequested = 0;
     return true;
+}
+void PosixSystem::ReportError(const std::string& line, Report) {
+    // A terminal or a log is where a Linux program's words go, whatever their kind.
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace platform
