@@ -1,12 +1,15 @@
-// The program's entry: the host's drivers, then the forms runtime with the one form.
+// The program's entry: --help and --version, else the host's drivers and the forms runtime
+// with the one form.
 #include <cstdio>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "platform/Host.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status = HandleCommandLine(argc, argv, stdout)) return *status;
     std::unique_ptr<platform::Host> host;
     try {
         host = platform::OpenHost();

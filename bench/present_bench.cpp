@@ -1,4 +1,4 @@
-// The SDL backend's Present on whatever display SDL opens (DISPLAY, or SDL_VIDEODRIVER such
+// The SDL display driver's Present on whatever display SDL opens (DISPLAY, or SDL_VIDEODRIVER such
 // as dummy), next to a plain copy of the same bytes and an empty event sweep. The window is
 // set up as the program sets it up: borderless, exclusive, 640 x 480 at 16 bits, shown.
 //
@@ -16,26 +16,28 @@
 #include <vector>
 
 #include "bench/Count.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlDisplay.h"
 
 namespace {
 
 constexpr int kW = 640, kH = 480;
 
-const char* PathName(platform::SdlBackend::PresentPath path) {
+using platform::sdl::SdlDisplay;
+
+const char* PathName(SdlDisplay::PresentPath path) {
     switch (path) {
-        case platform::SdlBackend::PresentPath::WindowSurface:
+        case SdlDisplay::PresentPath::WindowSurface:
             return "window-surface";
-        case platform::SdlBackend::PresentPath::Renderer:
+        case SdlDisplay::PresentPath::Renderer:
             return "renderer";
-        case platform::SdlBackend::PresentPath::Undecided:
+        case SdlDisplay::PresentPath::Undecided:
             break;
     }
     return "undecided";
 }
 
 struct Display {
-    platform::SdlBackend backend;
+    SdlDisplay driver;
     std::vector<std::uint16_t> frame, copy;
 
     Display() : frame(static_cast<std::size_t>(kW) * kH), copy(frame.size()) {
@@ -48,10 +50,10 @@ struct Display {
         desc.top = 108;
         desc.width = 471;
         desc.height = 375;
-        backend.CreateWindow(desc);
-        backend.SetExclusive(true);
-        backend.SetDisplayMode(kW, kH, 16);
-        backend.ShowWindow();
+        driver.CreateWindow(desc);
+        driver.SetExclusive(true);
+        driver.SetDisplayMode(kW, kH, 16);
+        driver.ShowWindow();
         // Let the window system map the window and settle its size.
         for (int i = 0; i < 20; ++i) {
             Sweep();
@@ -60,7 +62,11 @@ struct Display {
         }
     }
 
-    void Present() { backend.Present(frame.data(), kW, kW, kH, true); }
+    void Present() {
+        platform::PresentOptions options;
+        options.waitForRefresh = true;
+        driver.Present({frame.data(), kW, kW, kH}, options);
+    }
     void Copy() {
         std::memcpy(copy.data(), frame.data(), frame.size() * sizeof frame[0]);
         benchmark::DoNotOptimize(copy.data());
@@ -68,7 +74,7 @@ struct Display {
     }
     void Sweep() {
         platform::Event event;
-        while (backend.PollEvent(event)) {
+        while (driver.Poll(event)) {
         }
     }
 };
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     }
     try {
         Display display;
-        const char* path = PathName(display.backend.CurrentPresentPath());
+        const char* path = PathName(display.driver.CurrentPresentPath());
         std::printf("present path: %s\n", path);
         std::fflush(stdout);
         const std::function<void()> present = [&] { display.Present(); };

@@ -35,12 +35,58 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/launcher)
 file(CREATE_LINK ${launcher_target} ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES resources/tarnavel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 32)
+# The desktop entry and the AppStream metadata are named by the component's id, as
+# software centres look them up.
+set(TARNAVEL_APP_ID org.example.tarnavel)
+install(FILES resources/${TARNAVEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES resources/${TARNAVEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 32 48 64 128)
   install(FILES resources/tarnavel-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME tarnavel.png)
 endforeach()
+
+set(TARNAVEL_HOMEPAGE https://tarnavel.example.org/)
+set(TARNAVEL_MAINTAINER "Tarnavel maintainers <tarnavel@example.com>")
+
+# The Debian copyright file in the machine-readable format, its holder and licence text
+# taken from LICENSE so the two cannot drift apart.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(FIND "${license}" "Permission is hereby granted" license_at)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)" OR license_at LESS 0)
+  message(FATAL_ERROR "LICENSE is not the MIT licence text with a copyright line")
+endif()
+set(TARNAVEL_COPYRIGHT "${CMAKE_MATCH_1}")
+string(SUBSTRING "${license}" ${license_at} -1 license)
+string(STRIP "${license}" license)
+# Continuation lines start with a space; an empty line is a lone ".".
+string(REPLACE "\n\n" "\n.\n" license "${license}")
+string(REPLACE "\n" "\n " license "${license}")
+set(TARNAVEL_LICENSE_TEXT " ${license}")
+configure_file(packaging/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright @ONLY)
+
+# The manual page and the changelog go in gzipped with no name or time stamp inside
+# (gzip -n), so the same sources give the same bytes.
+find_program(GZIP gzip REQUIRED)
+configure_file(resources/tarnavel.6.in ${CMAKE_CURRENT_BINARY_DIR}/man/tarnavel.6 @ONLY)
+set(gzipped "")
+foreach(source IN ITEMS ${CMAKE_CURRENT_BINARY_DIR}/man/tarnavel.6
+                        ${PROJECT_SOURCE_DIR}/packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(plain ${CMAKE_CURRENT_BINARY_DIR}/doc/${name})
+  add_custom_command(
+    OUTPUT ${plain}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND ${GZIP} -9nf ${plain}
+    DEPENDS ${source}
+    VERBATIM)
+  list(APPEND gzipped ${plain}.gz)
+endforeach()
+add_custom_target(gzipped_docs ALL DEPENDS ${gzipped})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/tarnavel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc/copyright ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnavel)
@@ -53,7 +99,8 @@ animated strip playing inside its letters, until a mouse click ends it.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnavel maintainers <tarnavel@example.com>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNAVEL_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TARNAVEL_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 # The shared libraries come from dpkg-shlibdeps; the font is opened by name at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,6 +1,5 @@
 #include "display/Blit.h"
 
-#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -151,19 +150,6 @@ void CopyKeyed(std::uint16_t* dst, int dstPitch, const std::uint16_t* src, int s
 #else
     CopyKeyedPlain(dst, dstPitch, src, srcPitch, width, height, key);
 #endif
-}
-
-std::uint16_t Pack(std::uint32_t rgb, const platform::PixelFormat& format) {
-    auto channel = [](std::uint32_t value8, std::uint32_t mask) -> std::uint32_t {
-        if (mask == 0) return 0;
-        int shift = std::countr_zero(mask);
-        int bits = std::popcount(mask);
-        std::uint32_t v = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
-        return (v << shift) & mask;
-    };
-    std::uint32_t r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
-    return static_cast<std::uint16_t>(channel(r, format.redMask) | channel(g, format.greenMask) |
-                                      channel(b, format.blueMask));
 }
 
 }  // namespace blit

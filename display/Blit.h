@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-#include "platform/PixelFormat.h"
-
 namespace blit {
 
 void Fill(std::uint16_t* dst, int dstPitch, int width, int height, std::uint16_t value);
@@ -23,7 +21,10 @@ bool Supported(Isa isa);
 void CopyKeyedWith(Isa isa, std::uint16_t* dst, int dstPitch, const std::uint16_t* src,
                    int srcPitch, int width, int height, std::uint16_t key);
 
-// An RGB colour value (red in the low byte) packed into a 16-bit format.
-std::uint16_t Pack(std::uint32_t rgb, const platform::PixelFormat& format);
+// A VB colour value (red in the low byte, as RGB() makes it) as 0x00RRGGBB, the order
+// platform::Pack takes.
+constexpr std::uint32_t RgbOfColour(std::uint32_t colour) {
+    return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
 
 }  // namespace blit

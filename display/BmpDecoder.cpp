@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 namespace bmp {
@@ -29,10 +27,8 @@ enum class Kind { Os2v1, Os2v2, Windows };
     throw DecodeError(message);
 }
 
-std::string Hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
+[[noreturn]] void FailTruncated(const std::string& message) {
+    throw TruncatedError(message);
 }
 
 std::uint16_t U16(const std::uint8_t* p) {
@@ -43,71 +39,6 @@ std::uint32_t U32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-
-const char* ChannelName(int channel) {
-    static constexpr const char* kNames[] = {"red", "green", "blue"};
-    return kNames[channel];
-}
-
-// Checks that a channel mask is non-empty and one run of bits; returns its lowest bit
-// and its width.
-void MaskShape(std::uint32_t mask, int channel, int& shift, int& bits) {
-    if (mask == 0) Fail(std::string(ChannelName(channel)) + " mask is zero");
-    shift = std::countr_zero(mask);
-    const std::uint32_t run = mask >> shift;
-    if ((run & (run + 1)) != 0) {
-        Fail(std::string(ChannelName(channel)) + " mask " + Hex(mask) + " is not contiguous");
-    }
-    bits = std::popcount(run);
-}
-
-// Shape checks shared by the decoder's bit fields and the surface format.
-void CheckMasks(const std::array<std::uint32_t, 3>& masks, int maskBits, std::array<int, 3>& shifts,
-                std::array<int, 3>& widths) {
-    const std::uint64_t limit = (std::uint64_t{1} << maskBits) - 1;
-    for (int c = 0; c < 3; ++c) {
-        MaskShape(masks[c], c, shifts[c], widths[c]);
-        if (masks[c] > limit) {
-            Fail(std::string(ChannelName(c)) + " mask " + Hex(masks[c]) + " exceeds " +
-                 std::to_string(maskBits) + " bits");
-        }
-    }
-    for (int a = 0; a < 3; ++a) {
-        for (int b = a + 1; b < 3; ++b) {
-            if ((masks[a] & masks[b]) != 0) {
-                Fail(std::string(ChannelName(a)) + " and " + ChannelName(b) + " masks overlap");
-            }
-        }
-    }
-}
-
-// One colour channel of a 16- or 32-bit pixel, widened to 8 bits by repeating its bits
-// (so 5 bits v become (v << 3) | (v >> 2) and full scale stays full scale).
-struct Channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-    std::array<std::uint8_t, 128> widened{};  // used when bits < 8
-
-    void Init(std::uint32_t m, int s, int b) {
-        mask = m;
-        shift = s;
-        bits = b;
-        if (bits >= 8) return;
-        for (std::uint32_t v = 0; v < (1u << bits); ++v) {
-            std::uint32_t out = 0;
-            for (int at = 8 - bits; at > -bits; at -= bits) {
-                out |= at >= 0 ? v << at : v >> -at;
-            }
-            widened[v] = static_cast<std::uint8_t>(out);
-        }
-    }
-
-    std::uint32_t Extract(std::uint32_t pixel) const {
-        const std::uint32_t v = (pixel & mask) >> shift;
-        return bits >= 8 ? v >> (bits - 8) : widened[v];
-    }
-};
 
 std::string CompressionProblem(Kind kind, std::uint32_t compression) {
     const char* name = nullptr;
@@ -139,14 +70,12 @@ struct Header {
     std::uint32_t colorsUsed = 0;
 };
 
-Header ReadHeader(std::span<const std::uint8_t> file) {
-    if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) Fail("not a BMP file");
-    if (file.size() < kFileHeaderSize) Fail("truncated file header");
-    if (file.size() < kFileHeaderSize + 4) Fail("truncated info header");
+// The info header at `base` of `file`; the pixel data offset is left to the caller.
+Header ReadInfo(std::span<const std::uint8_t> file, std::uint64_t base) {
+    if (file.size() < base + 4) FailTruncated("truncated info header");
 
     Header h;
-    h.dataOffset = U32(&file[10]);
-    h.size = U32(&file[14]);
+    h.size = U32(&file[base]);
     switch (h.size) {
         case 12:
             h.kind = Kind::Os2v1;
@@ -167,9 +96,9 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
             h.kind = Kind::Os2v2;
             break;
     }
-    if (file.size() < kFileHeaderSize + h.size) Fail("truncated info header");
+    if (file.size() < base + h.size) FailTruncated("truncated info header");
 
-    const std::uint8_t* info = &file[kFileHeaderSize];
+    const std::uint8_t* info = &file[base];
     std::uint32_t planes = 0;
     if (h.kind == Kind::Os2v1) {
         h.width = U16(info + 4);
@@ -229,20 +158,53 @@ Header ReadHeader(std::span<const std::uint8_t> file) {
     return h;
 }
 
+Header ReadFileHeader(std::span<const std::uint8_t> file) {
+    if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) Fail("not a BMP file");
+    if (file.size() < kFileHeaderSize) FailTruncated("truncated file header");
+    Header h = ReadInfo(file, kFileHeaderSize);
+    h.dataOffset = U32(&file[10]);
+    return h;
+}
+
 class Decoder {
   public:
-    Decoder(std::span<const std::uint8_t> file, const Header& header) : file_(file), h_(header) {}
+    // The info header starts at `base` of `file`. Without a file header (`packed`) the pixels
+    // follow the colour tables.
+    Decoder(std::span<const std::uint8_t> file, const Header& header, std::uint64_t base,
+            bool packed, const DibOptions& options)
+        : file_(file), h_(header), base_(base), packed_(packed), options_(options) {}
 
     Image Run() {
-        std::uint64_t tablesEnd = kFileHeaderSize + h_.size;
+        const bool rle = h_.compression == kBiRle8 || h_.compression == kBiRle4;
+        if (options_.andMask) {
+            // The mask's place is known only after whole rows of colour.
+            if (rle) Fail("an AND mask needs uncompressed pixels");
+            if (h_.height % 2 != 0) {
+                Fail("an AND mask needs an even height, not " + std::to_string(h_.height));
+            }
+            h_.height /= 2;
+        }
+        std::uint64_t tablesEnd = base_ + h_.size;
+        if (h_.bpp > 8) tablesEnd = ReadMasks(tablesEnd);
+        if (packed_) {
+            // As many palette entries as the header says, else as the depth can reach; above
+            // 8 bits a listed palette is only a hint for old displays.
+            const std::uint64_t entries = h_.colorsUsed != 0 ? h_.colorsUsed
+                                          : h_.bpp <= 8      ? std::uint64_t{1} << h_.bpp
+                                                             : 0;
+            h_.dataOffset = tablesEnd + entries * EntryBytes();
+        }
         if (h_.bpp > 8) {
-            tablesEnd = ReadMasks(tablesEnd);
             if (h_.dataOffset < tablesEnd) Fail(OverlapMessage());
         } else {
             ReadPalette(tablesEnd);
         }
-        if (h_.compression == kBiRle8 || h_.compression == kBiRle4) return DecodeRle();
-        return DecodeRows();
+        Image image = rle ? DecodeRle() : DecodeRows();
+        if (options_.alpha && !StoredAlpha()) {
+            for (std::uint32_t& p : image.pixels) p |= 0xFF000000u;
+        }
+        if (options_.andMask) ApplyMask(image);
+        return image;
     }
 
   private:
@@ -258,24 +220,29 @@ class Decoder {
         if (h_.compression == kBiBitFields || h_.compression == kBiAlphaBitFields) {
             const std::uint8_t* p = nullptr;
             if (h_.size >= 52) {
-                p = &file_[kFileHeaderSize + 40];  // inside the V2+ header
+                p = &file_[base_ + 40];  // inside the V2+ header
             } else {
                 const std::uint64_t bytes = h_.compression == kBiAlphaBitFields ? 16 : 12;
-                if (file_.size() < at + bytes) Fail("truncated bit field masks");
+                if (file_.size() < at + bytes) FailTruncated("truncated bit field masks");
                 p = &file_[at];
                 at += bytes;
             }
             masks = {U32(p), U32(p + 4), U32(p + 8)};
         }
-        std::array<int, 3> shifts{}, widths{};
-        CheckMasks(masks, h_.bpp, shifts, widths);
-        for (int c = 0; c < 3; ++c) channels_[c].Init(masks[c], shifts[c], widths[c]);
+        const std::string problem = platform::MaskProblem(masks[0], masks[1], masks[2], h_.bpp);
+        if (!problem.empty()) Fail(problem);
+        masks_ = masks;
+        if (h_.bpp == 16)
+            widen16_ = platform::Widener({masks[0], masks[1], masks[2]}, platform::kXrgb8888);
         return at;
     }
 
+    std::uint64_t EntryBytes() const { return h_.kind == Kind::Os2v1 ? 3 : 4; }
+    bool StoredAlpha() const { return options_.alpha && h_.bpp == 32 && h_.compression == kBiRgb; }
+
     void ReadPalette(std::uint64_t at) {
         if (h_.dataOffset < at) Fail(OverlapMessage());
-        const std::uint64_t entry = h_.kind == Kind::Os2v1 ? 3 : 4;
+        const std::uint64_t entry = EntryBytes();
         const std::uint64_t room = (h_.dataOffset - at) / entry;
         const std::uint64_t most = std::uint64_t{1} << h_.bpp;
         std::uint64_t count = 0;
@@ -292,7 +259,7 @@ class Decoder {
             count = std::min(room, most);
         }
         if (count == 0) Fail("missing palette");
-        if (file_.size() < at + count * entry) Fail("truncated palette");
+        if (file_.size() < at + count * entry) FailTruncated("truncated palette");
         paletteSize_ = static_cast<int>(count);
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint8_t* p = &file_[at + i * entry];
@@ -321,11 +288,13 @@ class Decoder {
         const std::uint64_t rows = static_cast<std::uint64_t>(h_.height);
         const std::uint64_t bpp = static_cast<std::uint64_t>(h_.bpp);
         const std::uint64_t rowBytes = (width * bpp + 7) / 8;
-        const std::uint64_t stride = (width * bpp + 31) / 32 * 4;
-        // The last row's padding may be missing; only bytes that are read must be there.
-        const std::uint64_t need = stride * (rows - 1) + rowBytes;
+        const std::uint64_t stride = Stride();
+        // The last row's padding may be missing; only bytes that are read must be there. With
+        // an AND mask every row is stored whole.
+        const std::uint64_t need =
+            options_.andMask ? (stride + MaskStride()) * rows : stride * (rows - 1) + rowBytes;
         if (h_.dataOffset > file_.size() || file_.size() - h_.dataOffset < need) {
-            Fail("truncated pixel data");
+            FailTruncated("truncated pixel data");
         }
 
         Image image = Allocate(0);
@@ -352,7 +321,7 @@ class Decoder {
                     for (int x = 0; x < w; ++x) dst[x] = Colour(src[x]);
                     break;
                 case 16:
-                    for (int x = 0; x < w; ++x) dst[x] = Direct(U16(src + 2 * x));
+                    for (int x = 0; x < w; ++x) dst[x] = widen16_(U16(src + 2 * x));
                     break;
                 case 24:
                     for (int x = 0; x < w; ++x) {
@@ -361,7 +330,10 @@ class Decoder {
                     }
                     break;
                 case 32:
-                    for (int x = 0; x < w; ++x) dst[x] = Direct(U32(src + 4 * x));
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint32_t pixel = U32(src + 4 * x);
+                        dst[x] = Direct(pixel) | (StoredAlpha() ? pixel & 0xFF000000u : 0);
+                    }
                     break;
             }
         }
@@ -369,14 +341,37 @@ class Decoder {
     }
 
     std::uint32_t Direct(std::uint32_t pixel) const {
-        return (channels_[0].Extract(pixel) << 16) | (channels_[1].Extract(pixel) << 8) |
-               channels_[2].Extract(pixel);
+        return (platform::Channel8(pixel, masks_[0]) << 16) |
+               (platform::Channel8(pixel, masks_[1]) << 8) | platform::Channel8(pixel, masks_[2]);
+    }
+
+    // Rows are padded to 4 bytes.
+    std::uint64_t Stride() const {
+        return (static_cast<std::uint64_t>(h_.width) * static_cast<std::uint64_t>(h_.bpp) + 31) /
+               32 * 4;
+    }
+    std::uint64_t MaskStride() const {
+        return (static_cast<std::uint64_t>(h_.width) + 31) / 32 * 4;
+    }
+
+    // The 1-bit rows after the colour rows, in the same order; a set bit clears its pixel.
+    void ApplyMask(Image& image) const {
+        const std::uint64_t width = static_cast<std::uint64_t>(h_.width);
+        const std::uint64_t rows = static_cast<std::uint64_t>(h_.height);
+        const std::uint8_t* mask = file_.data() + h_.dataOffset + Stride() * rows;
+        for (std::uint64_t r = 0; r < rows; ++r, mask += MaskStride()) {
+            const std::uint64_t y = h_.topDown ? r : rows - 1 - r;
+            std::uint32_t* dst = image.pixels.data() + y * width;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                if ((mask[x >> 3] >> (7 - (x & 7))) & 1) dst[x] = 0;
+            }
+        }
     }
 
     // RLE rows run bottom-up; pixels never written (delta, early end of line or of
     // bitmap) keep palette entry 0.
     Image DecodeRle() {
-        if (h_.dataOffset > file_.size()) Fail("truncated RLE data");
+        if (h_.dataOffset > file_.size()) FailTruncated("truncated RLE data");
         const std::span<const std::uint8_t> data = file_.subspan(h_.dataOffset);
         const bool rle4 = h_.compression == kBiRle4;
         const std::int64_t width = h_.width;
@@ -385,7 +380,7 @@ class Decoder {
         Image image = Allocate(palette_[0]);
         std::size_t at = 0;
         auto take = [&](std::size_t n) {
-            if (data.size() - at < n) Fail("truncated RLE data");
+            if (data.size() - at < n) FailTruncated("truncated RLE data");
             const std::uint8_t* p = data.data() + at;
             at += n;
             return p;
@@ -439,17 +434,24 @@ class Decoder {
     }
 
     std::span<const std::uint8_t> file_;
-    const Header& h_;
+    Header h_;
+    std::uint64_t base_;
+    bool packed_;
+    DibOptions options_;
     std::array<std::uint32_t, 256> palette_{};
     int paletteSize_ = 0;
-    std::array<Channel, 3> channels_;
+    std::array<std::uint32_t, 3> masks_{};
+    platform::Widener widen16_;
 };
 
 }  // namespace
 
 Image Decode(std::span<const std::uint8_t> file) {
-    const Header header = ReadHeader(file);
-    return Decoder(file, header).Run();
+    return Decoder(file, ReadFileHeader(file), kFileHeaderSize, false, {}).Run();
+}
+
+Image DecodeDib(std::span<const std::uint8_t> dib, const DibOptions& options) {
+    return Decoder(dib, ReadInfo(dib, 0), 0, true, options).Run();
 }
 
 std::vector<std::uint16_t> Convert(const Image& image, int width, int height,
@@ -463,19 +465,10 @@ std::vector<std::uint16_t> Convert(const Image& image, int width, int height,
         std::int64_t{width} * height > kMaxPixels) {
         Fail("invalid target size " + std::to_string(width) + " x " + std::to_string(height));
     }
-    const std::array<std::uint32_t, 3> masks = {format.redMask, format.greenMask, format.blueMask};
-    std::array<int, 3> shifts{}, widths{};
-    CheckMasks(masks, 16, shifts, widths);
-
-    // Per channel, 8-bit value -> its bits in the packed pixel.
-    std::array<std::array<std::uint16_t, 256>, 3> pack{};
-    for (int c = 0; c < 3; ++c) {
-        for (std::uint32_t v = 0; v < 256; ++v) {
-            const std::uint32_t field =
-                widths[c] <= 8 ? v >> (8 - widths[c]) : v << (widths[c] - 8);
-            pack[c][v] = static_cast<std::uint16_t>(field << shifts[c]);
-        }
-    }
+    const std::string problem =
+        platform::MaskProblem(format.redMask, format.greenMask, format.blueMask, 16);
+    if (!problem.empty()) Fail(problem);
+    const platform::Packer pack(format);
 
     // Nearest neighbour through pixel centres: source = floor((dst + 0.5) * src / dst).
     std::vector<int> column(static_cast<std::size_t>(width));
@@ -490,9 +483,7 @@ std::vector<std::uint16_t> Convert(const Image& image, int width, int height,
             (2 * std::int64_t{y} + 1) * image.height / (2 * std::int64_t{height});
         const std::uint32_t* row = image.pixels.data() + sy * image.width;
         for (int x = 0; x < width; ++x) {
-            const std::uint32_t p = row[column[x]];
-            *dst++ = static_cast<std::uint16_t>(pack[0][(p >> 16) & 0xFF] |
-                                                pack[1][(p >> 8) & 0xFF] | pack[2][p & 0xFF]);
+            *dst++ = pack(row[column[x]]);
         }
     }
     return out;

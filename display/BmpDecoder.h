@@ -12,7 +12,8 @@
 
 namespace bmp {
 
-// Decoded picture: 0x00RRGGBB, rows top-down, width * height entries.
+// Decoded picture: 0x00RRGGBB (0xAARRGGBB when decoded with alpha), rows top-down,
+// width * height entries.
 struct Image {
     int width = 0;
     int height = 0;
@@ -24,6 +25,11 @@ class DecodeError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+// The data ends before the picture does.
+class TruncatedError : public DecodeError {
+  public:
+    using DecodeError::DecodeError;
+};
 
 // Bounds checked before any pixel memory is allocated.
 inline constexpr int kMaxDimension = 16384;
@@ -31,6 +37,20 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
 
 // Decodes a whole file held in memory. Throws DecodeError.
 Image Decode(std::span<const std::uint8_t> file);
+
+struct DibOptions {
+    // The height counts the colour rows and then as many rows of a 1-bit AND mask, as in an
+    // icon; a pixel whose mask bit is set comes out 0. Needs uncompressed pixels.
+    bool andMask = false;
+    // Pixels as 0xAARRGGBB: a 32-bit BI_RGB pixel's fourth byte is its alpha, others are
+    // opaque.
+    bool alpha = false;
+};
+
+// Decodes a DIB without its file header: the info header, its bit-field masks and palette
+// (as many entries as it lists, else as many as the depth can reach), then the pixels.
+// Throws DecodeError.
+Image DecodeDib(std::span<const std::uint8_t> dib, const DibOptions& options = {});
 
 // Scales `image` to width x height by nearest-neighbour sampling and packs it into the
 // 16-bit `format` (top bits of each channel). Rows top-down, pitch = width. Throws

@@ -555,7 +555,7 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
 void DirectDrawSurface7::SetForeColor(std::int32_t colour) {
     AtBoundary("SetForeColor", DDERR_GENERIC, [&] {
         Surface& s = Get("SetForeColor", [&](CallText t) { return t.Hex(colour).Done(); });
-        s.foreColour = blit::Pack(static_cast<std::uint32_t>(colour), s.format);
+        s.foreColour = platform::Pack(blit::RgbOfColour(static_cast<std::uint32_t>(colour)), s.format);
     });
 }
 

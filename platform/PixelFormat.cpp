@@ -1,21 +1,11 @@
 #include "platform/PixelFormat.h"
 
 #include <bit>
+#include <cstdio>
 
 namespace platform {
 
 namespace {
-
-// The `mask` channel of `pixel`, its bits repeated down to 8 bits.
-std::uint32_t Channel8(std::uint32_t pixel, std::uint32_t mask) {
-    if (mask == 0) return 0;
-    const int bits = std::popcount(mask);
-    const std::uint32_t v = (pixel & mask) >> std::countr_zero(mask);
-    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
-    std::uint32_t wide = 0;
-    for (int at = 8 - bits; at > -bits; at -= bits) wide |= at >= 0 ? v << at : v >> -at;
-    return wide & 0xFF;
-}
 
 // An 8-bit channel value placed in `mask`, keeping its top bits.
 std::uint32_t Place(std::uint32_t value8, std::uint32_t mask) {
@@ -25,16 +15,45 @@ std::uint32_t Place(std::uint32_t value8, std::uint32_t mask) {
     return (v << std::countr_zero(mask)) & mask;
 }
 
-bool Contiguous(std::uint32_t mask) {
-    return mask != 0 && std::has_single_bit((mask >> std::countr_zero(mask)) + 1);
-}
-
 }  // namespace
 
 bool IsRgb16(const PixelFormat& f) {
-    return Contiguous(f.redMask) && Contiguous(f.greenMask) && Contiguous(f.blueMask) &&
-           !(f.redMask & f.greenMask) && !(f.redMask & f.blueMask) && !(f.greenMask & f.blueMask) &&
-           !((f.redMask | f.greenMask | f.blueMask) >> 16);
+    return MaskProblem(f.redMask, f.greenMask, f.blueMask, 16).empty();
+}
+
+std::string MaskProblem(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask,
+                        int bits) {
+    static constexpr const char* kNames[] = {"red", "green", "blue"};
+    const std::uint32_t masks[] = {redMask, greenMask, blueMask};
+    const auto hex = [](std::uint32_t value) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+        return std::string(text);
+    };
+    const std::uint64_t limit = (std::uint64_t{1} << bits) - 1;
+    for (int c = 0; c < 3; ++c) {
+        const std::string name = kNames[c];
+        if (masks[c] == 0) return name + " mask is zero";
+        if (!std::has_single_bit((masks[c] >> std::countr_zero(masks[c])) + std::uint64_t{1}))
+            return name + " mask " + hex(masks[c]) + " is not contiguous";
+        if (masks[c] > limit)
+            return name + " mask " + hex(masks[c]) + " exceeds " + std::to_string(bits) + " bits";
+    }
+    for (int a = 0; a < 3; ++a)
+        for (int b = a + 1; b < 3; ++b)
+            if (masks[a] & masks[b])
+                return std::string(kNames[a]) + " and " + kNames[b] + " masks overlap";
+    return {};
+}
+
+std::uint32_t Channel8(std::uint32_t pixel, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    const int bits = std::popcount(mask);
+    const std::uint32_t v = (pixel & mask) >> std::countr_zero(mask);
+    if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+    std::uint32_t wide = 0;
+    for (int at = 8 - bits; at > -bits; at -= bits) wide |= at >= 0 ? v << at : v >> -at;
+    return wide & 0xFF;
 }
 
 std::uint16_t Pack(std::uint32_t rgb, const PixelFormat& f) {

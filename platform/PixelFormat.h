@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -19,9 +20,17 @@ inline constexpr PixelFormat kRgb555{0x7C00, 0x03E0, 0x001F};
 
 // Three non-zero, contiguous, disjoint channel masks within 16 bits.
 bool IsRgb16(const PixelFormat& format);
+// What keeps three channel masks from being a format of `bits` bits, in words fit for a user
+// ("red mask is zero", ...); empty when each is non-zero, one run of bits, within `bits` bits
+// and apart from the others. IsRgb16 is this at 16 bits.
+std::string MaskProblem(std::uint32_t redMask, std::uint32_t greenMask, std::uint32_t blueMask,
+                        int bits);
 
 // 0x00RRGGBB packed into `format`, keeping the top bits of each channel.
 std::uint16_t Pack(std::uint32_t rgb, const PixelFormat& format);
+// The `mask` channel of `pixel` (any width up to 32 bits) as 8 bits: a narrower channel's
+// bits repeated down, a wider one's top 8 bits.
+std::uint32_t Channel8(std::uint32_t pixel, std::uint32_t mask);
 // A pixel of `format` as 0x00RRGGBB, each channel's bits repeated down to 8 bits so that full
 // scale stays full scale (5 bits v become (v << 3) | (v >> 2)).
 std::uint32_t Unpack(std::uint16_t pixel, const PixelFormat& format);

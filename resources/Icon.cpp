@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
+
+#include "display/BmpDecoder.h"
 
 namespace resources {
 namespace {
@@ -51,12 +54,8 @@ class Reader {
     const char* what_;
 };
 
-std::uint32_t Opaque(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
-    return 0xFF000000u | red << 16 | green << 8 | blue;
-}
-
 // One DIB entry: BITMAPINFOHEADER (height counts colour and mask rows), palette, colour
-// rows bottom-up, AND mask rows bottom-up.
+// rows, AND mask rows. The icon's own limits are checked here, the pixels by the BMP decoder.
 platform::IconImage DecodeDib(std::span<const std::uint8_t> dib) {
     if (dib.size() >= kPngSignature.size() &&
         std::equal(kPngSignature.begin(), kPngSignature.end(), dib.begin())) {
@@ -68,78 +67,29 @@ platform::IconImage DecodeDib(std::span<const std::uint8_t> dib) {
     if (headerBytes < kInfoHeaderBytes) Fail("unknown image header size");
     const std::int32_t width = in.I32(4);
     const std::int32_t doubledHeight = in.I32(8);
-    const std::uint16_t planes = in.U16(12);
     const std::uint16_t bitsPerPixel = in.U16(14);
     const std::uint32_t compression = in.U32(16);
     const std::uint32_t coloursUsed = in.U32(32);
 
     if (width < 1 || width > kMaxSide) Fail("image width out of range");
-    if (doubledHeight < 2 || doubledHeight > 2 * kMaxSide || doubledHeight % 2 != 0) {
-        Fail("image height out of range");
-    }
-    const int height = doubledHeight / 2;
-    if (planes != 1) Fail("image must have one plane");
+    if (doubledHeight < 2 || doubledHeight > 2 * kMaxSide) Fail("image height out of range");
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24 &&
         bitsPerPixel != 32) {
         Fail("unsupported bits per pixel: " + std::to_string(bitsPerPixel));
     }
     if (compression != 0) Fail("compressed images are not supported");
-
-    // Up to 8 bits the palette is the colour table; above, a listed palette is only a hint
-    // for old displays and is skipped.
     const std::uint32_t maxColours = bitsPerPixel <= 8 ? 1u << bitsPerPixel : 256u;
     if (coloursUsed > maxColours) Fail("palette too large");
-    const std::uint32_t paletteColours =
-        bitsPerPixel <= 8 ? (coloursUsed != 0 ? coloursUsed : maxColours) : coloursUsed;
 
-    const std::uint64_t xorStride =
-        (static_cast<std::uint64_t>(width) * bitsPerPixel + 31) / 32 * 4;
-    const std::uint64_t andStride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
-    const std::uint64_t paletteAt = headerBytes;
-    const std::uint64_t xorAt = paletteAt + std::uint64_t{paletteColours} * 4;
-    const std::uint64_t andAt = xorAt + xorStride * static_cast<std::uint64_t>(height);
-    const std::uint64_t end = andAt + andStride * static_cast<std::uint64_t>(height);
-    if (end > dib.size()) Fail("truncated image data");
-
-    std::vector<std::uint32_t> palette(paletteColours);
-    for (std::uint32_t i = 0; i < paletteColours && bitsPerPixel <= 8; ++i) {
-        const std::size_t at = static_cast<std::size_t>(paletteAt) + 4 * i;
-        palette[i] = Opaque(dib[at + 2], dib[at + 1], dib[at]);
+    bmp::Image decoded;
+    try {
+        decoded = bmp::DecodeDib(dib, {.andMask = true, .alpha = true});
+    } catch (const bmp::TruncatedError&) {
+        Fail("truncated image data");
+    } catch (const bmp::DecodeError& e) {
+        Fail(e.what());
     }
-
-    platform::IconImage image;
-    image.width = width;
-    image.height = height;
-    image.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::size_t stored = static_cast<std::size_t>(height - 1 - y);
-        const std::uint8_t* colours = dib.data() + static_cast<std::size_t>(xorAt) +
-                                      stored * static_cast<std::size_t>(xorStride);
-        const std::uint8_t* mask = dib.data() + static_cast<std::size_t>(andAt) +
-                                   stored * static_cast<std::size_t>(andStride);
-        std::uint32_t* out = image.argb.data() + static_cast<std::size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t pixel = 0;
-            if (bitsPerPixel <= 8) {
-                const int bit = x * bitsPerPixel;
-                const int shift = 8 - bitsPerPixel - bit % 8;
-                const std::uint32_t index =
-                    (colours[bit / 8] >> shift) & ((1u << bitsPerPixel) - 1);
-                if (index >= paletteColours) Fail("palette index out of range");
-                pixel = palette[index];
-            } else if (bitsPerPixel == 24) {
-                const std::uint8_t* p = colours + 3 * x;
-                pixel = Opaque(p[2], p[1], p[0]);
-            } else {
-                const std::uint8_t* p = colours + 4 * x;
-                pixel =
-                    static_cast<std::uint32_t>(p[3]) << 24 | (Opaque(p[2], p[1], p[0]) & 0xFFFFFF);
-            }
-            const bool transparent = (mask[x / 8] >> (7 - x % 8)) & 1;
-            out[x] = transparent ? 0 : pixel;
-        }
-    }
-    return image;
+    return {decoded.width, decoded.height, std::move(decoded.pixels)};
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks what a person installs: `cmake --install` into a scratch DESTDIR (files in place,
-# desktop entry valid, the launcher on the PATH runs the program from another directory and
-# a click ends it), then the Debian package CPack builds (version, architecture, dependencies,
-# contents). Needs a finished build.
+# desktop entry, AppStream metadata and manual page valid, the launcher on the PATH answers
+# --version and runs the program from another directory and a click ends it), then the
+# Debian package CPack builds (version, architecture, dependencies, contents, lintian).
+# Needs a finished build.
 # Usage: scripts/check_package.sh [BUILD_DIR]   (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,20 +36,58 @@ fi
 DESTDIR="$scratch/stage" cmake --install "$build" >/dev/null
 root=$scratch/stage$prefix
 program=$root/lib/tarnavel/tarnavel
-version=$(strings "$program" | sed -n 's/^Tarnavel \([0-9][0-9.]*\)$/\1/p')
+# The program holds the text more than once (the --version answer, the text for `strings`).
+version=$(strings "$program" | sed -n 's/^Tarnavel \([0-9][0-9.]*\)$/\1/p' | sort -u)
 
 check "program in lib/tarnavel" test -x "$program"
 check "version string in the installed program" test -n "$version"
 check "texture.bmp beside the program" cmp -s "$build/texture.bmp" "$root/lib/tarnavel/texture.bmp"
 check "bin/tarnavel is a relative symlink to the program" \
   test "$(readlink "$root/bin/tarnavel")" = ../lib/tarnavel/tarnavel
-for size in 16 32; do
+for size in 16 32 48 64 128; do
   check "${size}px icon in the hicolor theme" \
     cmp -s "resources/tarnavel-$size.png" "$root/share/icons/hicolor/${size}x$size/apps/tarnavel.png"
 done
-check "desktop entry is valid" desktop-file-validate "$root/share/applications/tarnavel.desktop"
-check "desktop entry runs the launcher" grep -qx Exec=tarnavel "$root/share/applications/tarnavel.desktop"
-check "desktop entry names the icon" grep -qx Icon=tarnavel "$root/share/applications/tarnavel.desktop"
+app_id=org.example.tarnavel
+desktop=$root/share/applications/$app_id.desktop
+metainfo=$root/share/metainfo/$app_id.metainfo.xml
+check "desktop entry is valid" desktop-file-validate "$desktop"
+check "desktop entry runs the launcher" grep -qx Exec=tarnavel "$desktop"
+check "desktop entry names the icon" grep -qx Icon=tarnavel "$desktop"
+check "AppStream metadata in share/metainfo" test -f "$metainfo"
+check "AppStream metadata names its desktop entry" \
+  grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
+# Errors and warnings fail it (status 3); validate-tree also matches it with the entry.
+appstream_ok() {  # DIR
+  local out status=0
+  out=$(appstreamcli validate-tree --no-net --explain "$1" 2>&1) || status=$?
+  sed 's/^/  appstreamcli: /' <<<"$out"
+  return "$status"
+}
+check "appstreamcli validate-tree --no-net (installed tree)" appstream_ok "$root"
+
+# The manual page: gzipped where man looks, and groff has nothing to say about it (what
+# lintian runs, as it runs it).
+page=$root/share/man/man6/tarnavel.6.gz
+man_quiet() {
+  local warnings
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) &&
+    [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
+}
+check "manual page in share/man/man6" gzip -t "$page"
+check "manual page renders without a groff warning" man_quiet
+check "man -l shows the page's name line" \
+  grep -q '^ *tarnavel - full-screen banner animation' <(MANWIDTH=80 man -l "$page" 2>/dev/null)
+check "manual page names this release" grep -q "Tarnavel $version" <(MANWIDTH=80 man -l "$page" 2>/dev/null)
+
+doc=$root/share/doc/tarnavel
+check "copyright file states the licence" grep -qx 'License: Expat' "$doc/copyright"
+check "changelog's newest entry is this release" \
+  test "$(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version)" = "$version"
+
+# The options answer from any directory, with no display.
+check "installed launcher answers --version" \
+  test "$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/tarnavel" --version)" = "Tarnavel $version"
 
 # The launcher from a directory without texture.bmp: the program must find its own.
 mkdir "$scratch/elsewhere"
@@ -88,10 +127,29 @@ check "package section" test "$(field Section)" = x11
 
 dpkg-deb -x "$deb" "$scratch/deb"
 for path in usr/lib/tarnavel/tarnavel usr/lib/tarnavel/texture.bmp \
-  usr/share/applications/tarnavel.desktop usr/share/icons/hicolor/16x16/apps/tarnavel.png \
-  usr/share/icons/hicolor/32x32/apps/tarnavel.png; do
+  usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
+  usr/share/man/man6/tarnavel.6.gz usr/share/doc/tarnavel/copyright \
+  usr/share/doc/tarnavel/changelog.gz; do
   check "package holds /$path" test -f "$scratch/deb/$path"
 done
+for size in 16 32 48 64 128; do
+  check "package holds the ${size}px icon" \
+    test -f "$scratch/deb/usr/share/icons/hicolor/${size}x$size/apps/tarnavel.png"
+done
+check "appstreamcli validate-tree --no-net (package)" appstream_ok "$scratch/deb"
+
+# Any error or warning fails it, and so does any hardening tag: the missing fortified
+# functions and immediate binding are only informational. All tags are shown.
+lintian_out=$scratch/lintian.txt
+lintian_ok() {
+  local status=0
+  lintian --display-info --fail-on error,warning --tag-display-limit 0 "$deb" >"$lintian_out" 2>&1 ||
+    status=$?
+  grep -v '^running with root privileges' "$lintian_out" | sed 's/^/  lintian: /'
+  return "$status"
+}
+check "lintian reports no error or warning" lintian_ok
+check "lintian reports no hardening tag" eval "! grep -q ' hardening-' '$lintian_out'"
 check "package's /usr/bin/tarnavel links to the program" \
   test "$(readlink "$scratch/deb/usr/bin/tarnavel")" = ../lib/tarnavel/tarnavel
 check "stripped program keeps its version string" \

@@ -6,6 +6,7 @@ TARNAVEL_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils imagemagick valgrind
   desktop-file-utils dpkg-dev file
+  lintian appstream man-db debootstrap
 )
 
 tarnavel_install_deps() {

@@ -10,6 +10,8 @@ jobs=$(nproc)
 # clang++ must build everything without a warning; the tests run in the builds below.
 cmake --preset clang
 cmake --build --preset clang -j "$jobs"
+# The logic on a Debian without SDL2 or X11 development files (root only: debootstrap).
+[ "$(id -u)" -eq 0 ] && ./scripts/check_without_sdl.sh
 # The strip decoder under libFuzzer for a minute.
 ./scripts/fuzz.sh 60
 for preset in default sanitize; do

@@ -671,6 +671,166 @@ TEST(BmpRle, UnusedNibbleIsIgnored) {
         (std::vector<std::uint32_t>{0x00FF00}));
 }
 
+// ---- DIBs without a file header -------------------------------------------------------
+
+// The info header and what follows it, as a DIB is held without its file header.
+Bytes DibOf(const Spec& spec) {
+    const Bytes file = Build(spec);
+    return Bytes(file.begin() + 14, file.end());
+}
+
+// Each row is whole to its last byte, so that every proper prefix lacks bytes the decode
+// reads.
+TEST(BmpDib, ReadsWhatTheFileReadsAndEveryPrefixIsTruncated) {
+    const std::vector<Spec> cases = {
+        {.headerSize = 12,
+         .width = 32,
+         .bpp = 1,
+         .palette = {0x102030, 0x405060},
+         .pixels = {0x80, 0x01, 0xF0, 0x0F}},
+        {.headerSize = 16,
+         .width = 16,
+         .bpp = 2,
+         .palette = kFour,
+         .pixels = {0x1B, 0xE4, 0, 0xFF}},
+        {.width = 4,
+         .height = 2,
+         .bpp = 8,
+         .colorsUsed = 4,
+         .palette = kFour,
+         .pixels = {3, 2, 1, 0, 0, 1, 2, 3}},
+        {.width = 4, .colorsUsed = 2, .palette = {0xABCDEF, 0x123456}, .pixels = Bytes(12, 0x40)},
+        {.width = 4, .height = -2, .pixels = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                              13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+        {.width = 2, .bpp = 16, .pixels = {0xFF, 0x7F, 0x21, 0x04}},
+        {.width = 2,
+         .bpp = 16,
+         .compression = 3,
+         .masks = {0xF800, 0x07E0, 0x001F},
+         .pixels = {0x61, 0x18, 0xFF, 0xFF}},
+        {.bpp = 32,
+         .compression = 6,
+         .masks = {0xFF000000, 0xFF00, 0xFF, 0xFF0000},
+         .pixels = {0x78, 0x56, 0x34, 0x12}},
+        {.headerSize = 124,
+         .height = 2,
+         .bpp = 32,
+         .compression = 3,
+         .masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+         .pixels = {1, 2, 3, 4, 5, 6, 7, 8}},
+        {.bpp = 32, .pixels = {0x56, 0x34, 0x12, 0xAB}},
+        {.width = 4,
+         .height = 2,
+         .bpp = 4,
+         .compression = 2,
+         .colorsUsed = 4,
+         .palette = kFour,
+         .pixels = {0, 4, 0x12, 0x30, 0, 1}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Bytes dib = DibOf(cases[i]);
+        const bmp::Image want = MustDecode(cases[i]);
+        bmp::Image got;
+        ASSERT_NO_THROW(got = bmp::DecodeDib(dib)) << "case " << i;
+        EXPECT_TRUE(SamePicture(got, want, false)) << "case " << i;
+        for (std::size_t length = 0; length < dib.size(); ++length) {
+            EXPECT_THROW(bmp::DecodeDib(std::span(dib).first(length)), bmp::TruncatedError)
+                << "case " << i << ", " << length << " bytes";
+        }
+    }
+}
+
+TEST(BmpDib, AlphaAndTheAndMask) {
+    struct Case {
+        const char* name;
+        Spec spec;
+        bmp::DibOptions options;
+        std::vector<std::uint32_t> pixels;  // top row first
+    };
+    const Case cases[] = {
+        {"32 bits keep their fourth byte",
+         {.width = 2, .bpp = 32, .pixels = {0x56, 0x34, 0x12, 0x80, 1, 2, 3, 0}},
+         {.alpha = true},
+         {0x80123456, 0x00030201}},
+        {"bit fields are opaque",
+         {.bpp = 32,
+          .compression = 3,
+          .masks = {0xFF0000, 0xFF00, 0xFF},
+          .pixels = {0x56, 0x34, 0x12, 0x80}},
+         {.alpha = true},
+         {0xFF123456}},
+        {"16 bits are opaque",
+         {.bpp = 16, .pixels = {0xFF, 0x7F, 0, 0}},
+         {.alpha = true},
+         {0xFFFFFFFF}},
+        {"palette entries are opaque",
+         {.width = 4, .bpp = 8, .colorsUsed = 4, .palette = kFour, .pixels = {0, 1, 2, 3}},
+         {.alpha = true},
+         {0xFF112233, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
+        {"RLE pixels are opaque",
+         {.width = 4,
+          .bpp = 8,
+          .compression = 1,
+          .colorsUsed = 4,
+          .palette = kFour,
+          .pixels = {2, 1, 0, 1}},
+         {.alpha = true},
+         {0xFFFF0000, 0xFFFF0000, 0xFF112233, 0xFF112233}},
+        // Colour rows bottom-up, then mask rows bottom-up: (1, 0) and (0, 1) are clear.
+        {"the mask clears its pixels, row by row",
+         {.width = 2,
+          .height = 4,
+          .bpp = 8,
+          .colorsUsed = 4,
+          .palette = kFour,
+          .pixels = {3, 2, 0, 0, 1, 0, 0, 0, 0x80, 0, 0, 0, 0x40, 0, 0, 0}},
+         {.andMask = true},
+         {0xFF0000, 0, 0, 0x00FF00}},
+        {"the mask clears alpha too",
+         {.width = 2, .height = 2, .bpp = 24, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 0x40, 0, 0, 0}},
+         {.andMask = true, .alpha = true},
+         {0xFF030201, 0}},
+    };
+    for (const Case& c : cases) {
+        bmp::Image image;
+        ASSERT_NO_THROW(image = bmp::DecodeDib(DibOf(c.spec), c.options)) << c.name;
+        EXPECT_EQ(image.pixels, c.pixels) << c.name;
+    }
+}
+
+TEST(BmpDib, AndMaskFaultsAreNamed) {
+    struct Case {
+        const char* name;
+        Spec spec;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"compressed",
+         {.width = 4,
+          .height = 2,
+          .bpp = 8,
+          .compression = 1,
+          .colorsUsed = 4,
+          .palette = kFour,
+          .pixels = {2, 1, 0, 1}},
+         "an AND mask needs uncompressed pixels"},
+        {"odd height",
+         {.height = 3, .pixels = Bytes(24)},
+         "an AND mask needs an even height, not 3"},
+        {"last mask row short",
+         {.width = 2, .height = 2, .pixels = Bytes(11)},
+         "truncated pixel data"},
+    };
+    for (const Case& c : cases) {
+        try {
+            bmp::DecodeDib(DibOf(c.spec), {.andMask = true});
+            ADD_FAILURE() << "accepted: " << c.name;
+        } catch (const bmp::DecodeError& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.name;
+        }
+    }
+}
+
 // ---- Conversion -----------------------------------------------------------------------
 
 TEST(BmpConvert, PacksTopBitsOfEachChannel) {

@@ -232,11 +232,11 @@ TEST_P(PixelFormatTest, SurfacesUseTheDisplayFormatAndPackColoursIntoIt) {
     EXPECT_EQ(static_cast<std::uint32_t>(pf.lBBitMask), f.blueMask);
 
     const std::uint16_t white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
-    EXPECT_EQ(blit::Pack(0xFFFFFF, f), white);
-    EXPECT_EQ(blit::Pack(0x0000FF, f), f.redMask);
-    EXPECT_EQ(blit::Pack(0x00FF00, f), f.greenMask);
-    EXPECT_EQ(blit::Pack(0xFF0000, f), f.blueMask);
-    EXPECT_EQ(blit::Pack(0x000000, f), 0);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFFFFFF), f), white);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x0000FF), f), f.redMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x00FF00), f), f.greenMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFF0000), f), f.blueMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x000000), f), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,

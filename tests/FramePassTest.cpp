@@ -11,8 +11,8 @@
 
 #include "ProgramHarness.h"
 #include "TestFonts.h"
-#include "display/Blit.h"
 #include "display/Text.h"
+#include "platform/PixelFormat.h"
 
 using harness::Program;
 using harness::StripColour;
@@ -28,9 +28,7 @@ std::uint32_t OtherStripColour(int frame) {
 }
 
 std::uint16_t Packed(std::uint32_t rrggbb, platform::PixelFormat f = platform::kRgb565) {
-    // blit::Pack takes red in the low byte.
-    const std::uint32_t rgb = ((rrggbb >> 16) & 0xFF) | (rrggbb & 0xFF00) | ((rrggbb & 0xFF) << 16);
-    return blit::Pack(rgb, f);
+    return platform::Pack(rrggbb, f);
 }
 
 // The picture a pass should flip, drawn independently of the program: black, the

@@ -1,6 +1,7 @@
-// The desktop icons, resources/tarnavel-16.png and tarnavel-32.png as the package installs
-// them, read back with a small PNG reader of this test's own and compared pixel for pixel
-// with the window icon's images.
+// The desktop icons, resources/tarnavel-N.png as the package installs them, read back with
+// a small PNG reader of this test's own and compared pixel for pixel with the window icon's
+// images: the 16 and 32 pixel ones as they are, the larger ones as the 32 x 32 image scaled
+// up with nearest-pixel sampling.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -169,10 +171,20 @@ std::string Hex(std::uint32_t v) {
     return text;
 }
 
-class DesktopIcon : public testing::TestWithParam<int> {};
+struct IconSize {
+    int side;    // of the PNG
+    int source;  // side of the .ico image it shows
+};
 
-TEST_P(DesktopIcon, IsTheWindowIconImageOfItsSize) {
-    const int side = GetParam();
+void PrintTo(const IconSize& size, std::ostream* os) {
+    *os << size.side << " from " << size.source;
+}
+
+class DesktopIcon : public testing::TestWithParam<IconSize> {};
+
+TEST_P(DesktopIcon, IsTheWindowIconImageAtItsSize) {
+    const int side = GetParam().side;
+    const int source = GetParam().source;
     const std::string path = RESOURCES_DIR "/tarnavel-" + std::to_string(side) + ".png";
     std::ifstream file(path, std::ios::binary);
     ASSERT_TRUE(file) << "cannot open " << path;
@@ -190,23 +202,32 @@ TEST_P(DesktopIcon, IsTheWindowIconImageOfItsSize) {
     const auto images = resources::DecodeIco(resources::IconFile());
     const platform::IconImage* ico = nullptr;
     for (const auto& image : images) {
-        if (image.width == side && image.height == side) ico = &image;
+        if (image.width == source && image.height == source) ico = &image;
     }
-    ASSERT_NE(ico, nullptr) << "the .ico has no " << side << " x " << side << " image";
+    ASSERT_NE(ico, nullptr) << "the .ico has no " << source << " x " << source << " image";
 
+    // Pixel centres: PNG pixel x shows .ico pixel floor((x + 0.5) * source / side).
+    auto from = [&](int v) { return (2 * v + 1) * source / (2 * side); };
     int mismatches = 0;
-    for (std::size_t i = 0; i < png.argb.size(); ++i) {
-        // A clear pixel may keep any colour under alpha 0.
-        const std::uint32_t got = (png.argb[i] >> 24) == 0 ? 0 : png.argb[i];
-        if (got != ico->argb[i] && ++mismatches <= 5) {
-            ADD_FAILURE() << "pixel (" << i % side << ", " << i / side << "): .ico "
-                          << Hex(ico->argb[i]) << ", PNG " << Hex(png.argb[i]);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const std::uint32_t want =
+                ico->argb[static_cast<std::size_t>(from(y)) * source + from(x)];
+            const std::uint32_t raw = png.argb[static_cast<std::size_t>(y) * side + x];
+            // A clear pixel may keep any colour under alpha 0.
+            const std::uint32_t got = (raw >> 24) == 0 ? 0 : raw;
+            if (got != want && ++mismatches <= 5) {
+                ADD_FAILURE() << "pixel (" << x << ", " << y << "): .ico " << Hex(want) << ", PNG "
+                              << Hex(raw);
+            }
         }
     }
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Icon, DesktopIcon, testing::Values(16, 32),
-                         [](const auto& info) { return std::to_string(info.param) + "px"; });
+INSTANTIATE_TEST_SUITE_P(Icon, DesktopIcon,
+                         testing::Values(IconSize{16, 16}, IconSize{32, 32}, IconSize{48, 32},
+                                         IconSize{64, 32}, IconSize{128, 32}),
+                         [](const auto& info) { return std::to_string(info.param.side) + "px"; });
 
 }  // namespace

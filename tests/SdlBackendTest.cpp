@@ -1,5 +1,6 @@
-// SdlBackend on a real X server of its own (Xvfb): driven with xdotool and looked at with
-// xwd, xwininfo and xprop, so what is checked is what a person at the screen would see.
+// The SDL display and events driver on a real X server of its own (Xvfb): driven with xdotool
+// and looked at with xwd, xwininfo and xprop, so what is checked is what a person at the
+// screen would see.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/sdl/SdlBackend.h"
+#include "platform/Host.h"
+#include "platform/sdl/SdlDisplay.h"
 
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
 #include <X11/Xlib.h>
@@ -68,13 +71,14 @@ const bool kMesaDriverKept = [] {
 
 namespace {
 
-using platform::BackendError;
+using platform::DriverError;
 using platform::Event;
+using platform::FrameView;
 using platform::IconImage;
 using platform::PixelFormat;
-using platform::SdlBackend;
 using platform::WindowDesc;
-using Path = SdlBackend::PresentPath;
+using platform::sdl::SdlDisplay;
+using Path = SdlDisplay::PresentPath;
 using namespace std::chrono_literals;
 
 // How long the X server and its clients get to act on a request. Only a bound on waiting:
@@ -276,6 +280,10 @@ struct Frame {
     }
 };
 
+FrameView View(const Frame& f) {
+    return {f.pixels.data(), f.pitch, f.width, f.height};
+}
+
 struct Screenshot {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
@@ -357,6 +365,17 @@ std::vector<Expected> WholeFrame(const Frame& frame) {
     return points;
 }
 
+// Source pixels at the edges and inside, each looked at where its centre lands on a screen
+// that shows the frame scaled by `scale` from (left, top).
+std::vector<Expected> ScaledFrame(const Frame& frame, double scale, int left, int top) {
+    std::vector<Expected> points;
+    for (int sy : {0, 1, 2, 117, 240, 241, 477, 478, 479})
+        for (int sx : {0, 1, 2, 5, 319, 320, 321, 637, 638, 639})
+            points.push_back({left + static_cast<int>((sx + 0.5) * scale),
+                              top + static_cast<int>((sy + 0.5) * scale), frame.At(sx, sy)});
+    return points;
+}
+
 // ---------------------------------------------------------------------------------------
 // Windows as the X server sees them.
 
@@ -419,7 +438,7 @@ bool RequestClose(const std::string& display, std::intptr_t handle) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The fixture: one X server, one backend on it, and the steps most tests share.
+// The fixture: one X server, one driver on it, and the steps most tests share.
 
 constexpr int kModeWidth = 640;
 constexpr int kModeHeight = 480;
@@ -435,7 +454,7 @@ WindowDesc Desc(int left = 100, int top = 50, int width = 320, int height = 240)
     return desc;
 }
 
-class SdlBackendTest : public ::testing::Test {
+class SdlDisplayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert", "xwininfo", "xprop", "xlogo"})
@@ -443,7 +462,9 @@ class SdlBackendTest : public ::testing::Test {
     }
 
     void StartServer(const std::string& screen) {
-        backend_.reset();
+        driver_.reset();
+        helper_.Stop();
+        helperId_.clear();
         displayEnv_.reset();
         server_.reset();
         server_.emplace(screen);
@@ -451,25 +472,26 @@ class SdlBackendTest : public ::testing::Test {
         displayEnv_.emplace("DISPLAY", server_->Display());
     }
 
-    SdlBackend& NewBackend() { return backend_.emplace(); }
-    SdlBackend& Backend() { return *backend_; }
-    void EndBackend() { backend_.reset(); }
+    SdlDisplay& NewDriver() { return driver_.emplace(); }
+    SdlDisplay& Driver() { return *driver_; }
+    void EndDriver() { driver_.reset(); }
     const std::string& Display() const { return server_->Display(); }
-    std::string Id() { return std::to_string(backend_->WindowHandle()); }
+    std::string Id() { return std::to_string(driver_->WindowHandle()); }
 
     // What the program does at start: a hidden window, taken full screen at 640x480x16,
     // then shown. The window starts small and off the corner on purpose.
     void ShowExclusive() {
-        SdlBackend& b = NewBackend();
+        SdlDisplay& b = NewDriver();
         ASSERT_NO_THROW(b.CreateWindow(Desc()));
         ASSERT_NO_THROW(b.SetExclusive(true));
         ASSERT_NO_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16));
         ASSERT_NO_THROW(b.ShowWindow());
     }
 
-    void Present(const Frame& f, bool waitForVsync = false) {
-        ASSERT_NO_THROW(
-            Backend().Present(f.pixels.data(), f.pitch, f.width, f.height, waitForVsync));
+    void Present(const Frame& f, bool waitForRefresh = false) {
+        platform::PresentOptions options;
+        options.waitForRefresh = waitForRefresh;
+        ASSERT_NO_THROW(Driver().Present(View(f), options));
     }
 
     // Polls events until `done` holds; false if it never did.
@@ -491,31 +513,55 @@ class SdlBackendTest : public ::testing::Test {
         }
     }
     void Drain() {
-        for (Event e; Backend().PollEvent(e);) events_.push_back(e);
+        for (Event e; Driver().Poll(e);) events_.push_back(e);
     }
     int Count(Event kind) const {
         return static_cast<int>(std::count(events_.begin(), events_.end(), kind));
     }
     void ForgetEvents() { events_.clear(); }
 
-    // xdotool with `ID` standing for our window.
+    // Another program's window, small and out of the way; xdotool's HELPER.
+    const std::string& HelperId() const { return helperId_; }
+    // The root window, to hand the focus to nobody's window.
+    std::string RootId() {
+        ::Display* x = XOpenDisplay(Display().c_str());
+        if (!x) return "0";
+        const std::string id = std::to_string(DefaultRootWindow(x));
+        XCloseDisplay(x);
+        return id;
+    }
+    void StartHelper() {
+        ASSERT_TRUE(helper_.Start({"xlogo", "-geometry", "64x64+500+20"}, nullptr));
+        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"},
+                          &helperId_),
+                  0);
+        helperId_ = Line(helperId_.substr(0, helperId_.find('\n')));
+    }
+
+    // xdotool with `ID` standing for our window and `HELPER` for the helper's.
     int Xdotool(const std::string& actions) {
         std::vector<std::string> args{"xdotool"};
         std::istringstream words(actions);
-        for (std::string w; words >> w;) args.push_back(w == "ID" ? Id() : w);
+        for (std::string w; words >> w;)
+            args.push_back(w == "ID"       ? Id()
+                           : w == "HELPER" ? helperId_
+                           : w == "ROOT"   ? RootId()
+                                           : w);
         return RunTool(args);
     }
 
   private:
     std::optional<Xvfb> server_;
     std::optional<ScopedEnv> displayEnv_;
-    std::optional<SdlBackend> backend_;  // after the server: it goes first
+    Child helper_;  // after the server: it goes first
+    std::string helperId_;
+    std::optional<SdlDisplay> driver_;  // after the server: it goes first
     std::vector<Event> events_;
 };
 
 // ---------------------------------------------------------------------------------------
 
-TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
+TEST(SdlDisplayWithoutX, CreateWindowRefusesWithTheReason) {
     std::string unused;
     for (int n = 4242; n < 4342 && unused.empty(); ++n) {
         struct stat st {};
@@ -542,12 +588,12 @@ TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv display("DISPLAY", c.display);
-        SdlBackend backend;
+        SdlDisplay driver;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                backend.CreateWindow(Desc());
+                driver.CreateWindow(Desc());
                 ADD_FAILURE() << "CreateWindow succeeded without a display";
-            } catch (const BackendError& e) {
+            } catch (const DriverError& e) {
                 const std::string what = e.what();
                 EXPECT_EQ(what.rfind("cannot open the display: ", 0), 0u) << what;
                 EXPECT_GT(what.size(), std::strlen("cannot open the display: ")) << what;
@@ -555,16 +601,19 @@ TEST(SdlBackendNoDisplay, CreateWindowRefusesWithTheReason) {
             }
         }
         // Without a window every call is refused or does nothing.
-        EXPECT_EQ(backend.WindowHandle(), 0);
-        EXPECT_FALSE(backend.Active());
+        EXPECT_EQ(driver.WindowHandle(), 0);
+        EXPECT_FALSE(driver.Active());
         Event e{};
-        EXPECT_FALSE(backend.PollEvent(e));
-        EXPECT_THROW(backend.ShowWindow(), BackendError);
-        EXPECT_THROW(backend.SetExclusive(true), BackendError);
+        EXPECT_FALSE(driver.Poll(e));
+        driver.WaitForEvent(10);
+        EXPECT_FALSE(driver.Poll(e));
+        EXPECT_EQ(driver.RefreshRateHz(), 0);
+        EXPECT_THROW(driver.ShowWindow(), DriverError);
+        EXPECT_THROW(driver.SetExclusive(true), DriverError);
     }
 }
 
-TEST_F(SdlBackendTest, WindowIsMadeAsDescribed) {
+TEST_F(SdlDisplayTest, WindowIsMadeAsDescribed) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     // SDL marks a borderless window only through an atom a window manager would make.
     ASSERT_TRUE(Intern(Display(), "_MOTIF_WM_HINTS"));
@@ -574,7 +623,7 @@ TEST_F(SdlBackendTest, WindowIsMadeAsDescribed) {
     big.argb[0] = 0xFF00FF00;
     desc.icon.push_back(big);  // the largest, though not first
 
-    SdlBackend& b = NewBackend();
+    SdlDisplay& b = NewDriver();
     EXPECT_EQ(b.WindowHandle(), 0);
     EXPECT_FALSE(b.Active());
     ASSERT_NO_THROW(b.CreateWindow(desc));
@@ -620,18 +669,18 @@ void PrintTo(const DirectCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlBackendDirect : public SdlBackendTest, public ::testing::WithParamInterface<DirectCase> {};
+class SdlDisplayDirect : public SdlDisplayTest, public ::testing::WithParamInterface<DirectCase> {};
 
 // A 640x480 display of 16-bit depth (or 15, which is 5-5-5 in 16 bits) takes frames as
 // they are: no renderer, every pixel where it was put.
-TEST_P(SdlBackendDirect, ModeShowsFramesThroughTheWindowSurface) {
+TEST_P(SdlDisplayDirect, ModeShowsFramesThroughTheWindowSurface) {
     const DirectCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    EXPECT_EQ(Backend().Format(), c.format);
-    EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+    EXPECT_EQ(Driver().Format(), c.format);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
 
-    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->mapState, "IsViewable");
     EXPECT_EQ(info->x, 0);
@@ -641,14 +690,14 @@ TEST_P(SdlBackendDirect, ModeShowsFramesThroughTheWindowSurface) {
 
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Backend().Format(), seed);
+        const Frame frame(Driver().Format(), seed);
         ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
-        EXPECT_EQ(Backend().CurrentPresentPath(), Path::WindowSurface);
+        EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
         EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, SdlBackendDirect,
+INSTANTIATE_TEST_SUITE_P(Depths, SdlDisplayDirect,
                          ::testing::Values(DirectCase{"640x480x16", platform::kRgb565},
                                            DirectCase{"640x480x15", platform::kRgb555}),
                          [](const auto& info) {
@@ -666,22 +715,22 @@ void PrintTo(const ScaledCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlBackendScaled : public SdlBackendTest,
+class SdlDisplayScaled : public SdlDisplayTest,
                          public ::testing::WithParamInterface<std::tuple<ScaledCase, const char*>> {
 };
 
 // Where 640x480 cannot be had the desktop's mode stays, and the picture is scaled up with
 // its aspect kept, sharp, between black bars.
-TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
+TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
     const auto& [c, driver] = GetParam();
     ScopedEnv renderDriver("SDL_RENDER_DRIVER",
                            *driver ? std::optional<std::string>(driver) : std::nullopt);
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    EXPECT_EQ(Backend().Format(), platform::kRgb565);
-    EXPECT_EQ(Backend().CurrentPresentPath(), Path::Renderer);
+    EXPECT_EQ(Driver().Format(), platform::kRgb565);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::Renderer);
 
-    std::optional<WindowInfo> info = Inspect(Backend().WindowHandle());
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info) << "WindowHandle() names no window once the renderer is made";
     EXPECT_EQ(info->mapState, "IsViewable");
     EXPECT_EQ(info->x, 0);
@@ -693,15 +742,9 @@ TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
     const int pictureH = static_cast<int>(kModeHeight * c.scale + 0.5);
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Backend().Format(), seed);
+        const Frame frame(Driver().Format(), seed);
         ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
-        std::vector<Expected> points;
-        // Source pixels at the edges and inside, each looked at where its centre lands.
-        for (int sy : {0, 1, 2, 117, 240, 241, 477, 478, 479})
-            for (int sx : {0, 1, 2, 5, 319, 320, 321, 637, 638, 639})
-                points.push_back({c.left + static_cast<int>((sx + 0.5) * c.scale),
-                                  c.top + static_cast<int>((sy + 0.5) * c.scale),
-                                  frame.At(sx, sy)});
+        std::vector<Expected> points = ScaledFrame(frame, c.scale, c.left, c.top);
         // The picture's own corners.
         points.push_back({c.left, c.top, frame.At(0, 0)});
         points.push_back({c.left + pictureW - 1, c.top + pictureH - 1, frame.At(639, 479)});
@@ -720,7 +763,7 @@ TEST_P(SdlBackendScaled, ModeFallsBackToTheDesktopScaled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Screens, SdlBackendScaled,
+    Screens, SdlDisplayScaled,
     ::testing::Combine(::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
                                          ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
                                          ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
@@ -733,7 +776,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name + (driver.empty() ? "_first_renderer" : "_" + driver);
     });
 
-TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
+TEST_F(SdlDisplayTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     struct Case {
         const char* name;
         const char* actions;  // xdotool, ID for our window
@@ -757,7 +800,7 @@ TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
         ASSERT_EQ(Xdotool(c.actions), 0);
         // A close request, sent once xdotool is done, reaches the window after every
         // button event before it: the case ends there without waiting on a clock.
-        ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+        ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
         ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
         EXPECT_EQ(Count(Event::Click), c.clicks);
         EXPECT_EQ(Count(Event::Close), 1);
@@ -765,17 +808,17 @@ TEST_F(SdlBackendTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     }
 }
 
-TEST_F(SdlBackendTest, CloseRequestIsAnEvent) {
+TEST_F(SdlDisplayTest, CloseRequestIsAnEvent) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    ASSERT_TRUE(RequestClose(Display(), Backend().WindowHandle()));
+    ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
     ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
     PumpFor(300ms);
     EXPECT_EQ(Count(Event::Close), 1);
     EXPECT_EQ(Count(Event::Click), 0);
 }
 
-TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
+TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
     struct Case {
         const char* name;
         const char* lose;    // xdotool; HELPER is another program's window
@@ -789,41 +832,32 @@ TEST_F(SdlBackendTest, ActiveFollowsFocusAndVisibility) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
         ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-        Child helper;
-        ASSERT_TRUE(helper.Start({"xlogo", "-geometry", "64x64+500+20"}, nullptr));
-        std::string helperId;
-        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "xlogo"},
-                          &helperId),
-                  0);
-        helperId = Line(helperId.substr(0, helperId.find('\n')));
+        ASSERT_NO_FATAL_FAILURE(StartHelper());
         PumpFor(300ms);  // whatever the start brought has arrived
-        ASSERT_TRUE(Backend().Active());
-        const std::uint32_t before = Backend().LossCount();
+        ASSERT_TRUE(Driver().Active());
+        const std::uint32_t before = Driver().LossCount();
 
         for (std::uint32_t round = 1; round <= 2; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            std::string lose = c.lose;
-            if (auto at = lose.find("HELPER"); at != std::string::npos)
-                lose.replace(at, 6, helperId);
-            ASSERT_EQ(Xdotool(lose), 0);
-            ASSERT_TRUE(PumpUntil([&] { return !Backend().Active(); })) << "still active";
+            ASSERT_EQ(Xdotool(c.lose), 0);
+            ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); })) << "still active";
             PumpFor(500ms);  // late news of the same loss must not count twice
-            EXPECT_FALSE(Backend().Active());
-            EXPECT_EQ(Backend().LossCount(), before + round);
+            EXPECT_FALSE(Driver().Active());
+            EXPECT_EQ(Driver().LossCount(), before + round);
 
             ASSERT_EQ(Xdotool(c.regain), 0);
-            ASSERT_TRUE(PumpUntil([&] { return Backend().Active(); })) << "not active again";
+            ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); })) << "not active again";
             PumpFor(500ms);
-            EXPECT_TRUE(Backend().Active());
-            EXPECT_EQ(Backend().LossCount(), before + round);
+            EXPECT_TRUE(Driver().Active());
+            EXPECT_EQ(Driver().LossCount(), before + round);
         }
     }
 }
 
-TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
+TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
     ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    SdlBackend& b = Backend();
+    SdlDisplay& b = Driver();
     ASSERT_NO_FATAL_FAILURE(Present(Frame(b.Format(), 0)));
 
     for (int twice = 0; twice < 2; ++twice) ASSERT_NO_THROW(b.RestoreDisplayMode());
@@ -842,7 +876,7 @@ TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
     EXPECT_EQ(info->y, desc.top);
     EXPECT_EQ(info->width, desc.width);
     EXPECT_EQ(info->height, desc.height);
-    EXPECT_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16), BackendError);
+    EXPECT_THROW(b.SetDisplayMode(kModeWidth, kModeHeight, 16), DriverError);
 
     // And the display can be taken again, as after a loss.
     ASSERT_NO_THROW(b.SetExclusive(true));
@@ -854,11 +888,11 @@ TEST_F(SdlBackendTest, LeavingExclusiveUseGivesTheDesktopBack) {
     EXPECT_TRUE(ScreenShows(WholeFrame(frame)));
 
     const std::intptr_t handle = b.WindowHandle();
-    EndBackend();
-    EXPECT_FALSE(Inspect(handle)) << "the window outlived the backend";
+    EndDriver();
+    EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
 }
 
-TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
+TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kModeWidth) * kModeHeight);
     const std::uint16_t* p = pixels.data();
     WindowDesc badIcon = Desc();
@@ -868,35 +902,50 @@ TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
 
     struct Case {
         const char* name;
-        bool shownExclusive;  // else a backend without a window
-        std::function<void(SdlBackend&)> call;
+        bool shownExclusive;  // else a driver without a window
+        std::function<void(SdlDisplay&)> call;
         const char* reason;
     };
     const Case cases[] = {
-        {"a second window", true, [](SdlBackend& b) { b.CreateWindow(Desc()); }, "already"},
-        {"no pixels", true, [](SdlBackend& b) { b.Present(nullptr, 640, 640, 480, false); },
+        {"a second window", true, [](SdlDisplay& b) { b.CreateWindow(Desc()); }, "already"},
+        {"no pixels", true,
+         [](SdlDisplay& b) {
+             b.Present({nullptr, 640, 640, 480}, {});
+         },
          "no pixels"},
         {"a pitch short of the width", true,
-         [p](SdlBackend& b) { b.Present(p, 639, 640, 480, false); }, "pitch of 639"},
+         [p](SdlDisplay& b) {
+             b.Present({p, 639, 640, 480}, {});
+         },
+         "pitch of 639"},
         {"a frame that is not the mode's size", true,
-         [p](SdlBackend& b) { b.Present(p, 640, 320, 240, false); }, "640x480 display mode"},
-        {"a frame of no size", true, [p](SdlBackend& b) { b.Present(p, 640, 640, 0, false); },
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 320, 240}, {});
+         },
+         "640x480 display mode"},
+        {"a frame of no size", true,
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 640, 0}, {});
+         },
          "640x0"},
-        {"a 32-bit mode", true, [](SdlBackend& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
-        {"a mode of no size", true, [](SdlBackend& b) { b.SetDisplayMode(0, 480, 16); },
+        {"a 32-bit mode", true, [](SdlDisplay& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
+        {"a mode of no size", true, [](SdlDisplay& b) { b.SetDisplayMode(0, 480, 16); },
          "no 0x480 mode"},
-        {"showing before the window is made", false, [](SdlBackend& b) { b.ShowWindow(); },
+        {"showing before the window is made", false, [](SdlDisplay& b) { b.ShowWindow(); },
          "has not been created"},
         {"presenting before the window is made", false,
-         [p](SdlBackend& b) { b.Present(p, 640, 640, 480, false); }, "has not been created"},
-        {"a window of no size", false, [](SdlBackend& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
+         [p](SdlDisplay& b) {
+             b.Present({p, 640, 640, 480}, {});
+         },
+         "has not been created"},
+        {"a window of no size", false, [](SdlDisplay& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
          "0x480 window"},
-        {"an icon short of pixels", false, [&](SdlBackend& b) { b.CreateWindow(badIcon); },
+        {"an icon short of pixels", false, [&](SdlDisplay& b) { b.CreateWindow(badIcon); },
          "holds 992 pixels, not 1024"},
-        {"an icon of no size", false, [&](SdlBackend& b) { b.CreateWindow(emptyIcon); },
+        {"an icon of no size", false, [&](SdlDisplay& b) { b.CreateWindow(emptyIcon); },
          "0x16 icon"},
         {"a mode without exclusive use", false,
-         [](SdlBackend& b) {
+         [](SdlDisplay& b) {
              b.CreateWindow(Desc());
              b.SetDisplayMode(640, 480, 16);
          },
@@ -908,20 +957,191 @@ TEST_F(SdlBackendTest, BadCallsAreRefusedWithTheReason) {
         if (c.shownExclusive) {
             ASSERT_NO_FATAL_FAILURE(ShowExclusive());
         } else {
-            NewBackend();
+            NewDriver();
         }
         try {
-            c.call(Backend());
+            c.call(Driver());
             ADD_FAILURE() << "accepted";
-        } catch (const BackendError& e) {
+        } catch (const DriverError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
         }
-        // Refused calls leave a working backend behind.
+        // Refused calls leave a working driver behind.
         if (c.shownExclusive) {
-            const Frame frame(Backend().Format(), 1);
+            const Frame frame(Driver().Format(), 1);
             ASSERT_NO_FATAL_FAILURE(Present(frame));
         }
     }
+}
+
+// What the screen shows of a frame: all of it on a 640x480 screen, where it is shown as it
+// is; points of the scaled picture elsewhere.
+std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
+    if (std::string(screen).rfind("640x480x", 0) == 0) return WholeFrame(frame);
+    if (std::string(screen) == "1280x1024x24") return ScaledFrame(frame, 2.0, 0, 32);
+    ADD_FAILURE() << "no picture known for " << screen;
+    return {};
+}
+
+// A frame presented while nothing of the window is on the screen goes up once the window is
+// back: the screen always shows the last frame presented, with no repaint by the program.
+TEST_F(SdlDisplayTest, FrameKeptWhileAwayShowsOnceBack) {
+    struct Case {
+        const char* name;
+        const char* screen;
+        const char* away;  // xdotool; null: the frame comes before the window is first shown
+        const char* back;
+        bool stillSeen;  // the window stays on the screen while away
+    };
+    const Case cases[] = {
+        {"before the window is shown", "640x480x16", nullptr, nullptr, false},
+        {"before the window is shown, scaled", "1280x1024x24", nullptr, nullptr, false},
+        {"while unmapped", "640x480x16", "windowunmap --sync ID", "windowmap --sync ID", false},
+        {"while unmapped, scaled", "1280x1024x24", "windowunmap --sync ID", "windowmap --sync ID",
+         false},
+        {"while the focus is elsewhere", "640x480x16", "windowfocus --sync ROOT",
+         "windowfocus --sync ID", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
+        const Frame first(platform::kRgb565, 2), kept(platform::kRgb565, 11);
+        if (!c.away) {
+            SdlDisplay& d = NewDriver();
+            ASSERT_NO_THROW(d.CreateWindow(Desc()));
+            ASSERT_NO_THROW(d.SetExclusive(true));
+            ASSERT_NO_THROW(d.SetDisplayMode(kModeWidth, kModeHeight, 16));
+            ASSERT_NO_FATAL_FAILURE(Present(kept, true));
+            ASSERT_NO_THROW(d.ShowWindow());
+            PumpFor(300ms);  // the program's repaint would come here; this one does not
+            EXPECT_TRUE(ScreenShows(OnScreen(kept, c.screen)));
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        PumpFor(300ms);
+        ASSERT_NO_FATAL_FAILURE(Present(first));
+        ASSERT_TRUE(ScreenShows(OnScreen(first, c.screen)));
+
+        ASSERT_EQ(Xdotool(c.away), 0);
+        ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); }));
+        ASSERT_NO_FATAL_FAILURE(Present(kept, true));
+        if (c.stillSeen) {
+            std::optional<Screenshot> shot = TakeScreenshot();
+            ASSERT_TRUE(shot);
+            EXPECT_TRUE(Shows(*shot, OnScreen(first, c.screen)))
+                << "a frame presented while away reached the screen";
+        }
+
+        ASSERT_EQ(Xdotool(c.back), 0);
+        ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); }));
+        PumpFor(300ms);
+        EXPECT_TRUE(ScreenShows(OnScreen(kept, c.screen)));
+    }
+}
+
+TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
+    struct Case {
+        const char* name;
+        const char* during;  // xdotool, 200 ms into the wait; null for none
+        bool closeFirst;     // a close request pending before the wait
+        int timeoutMs;
+        std::optional<Event> event;  // what Wait gives; nullopt: it returns false
+        bool activeAfter;
+    };
+    const Case cases[] = {
+        {"nothing happens", nullptr, false, 300, std::nullopt, true},
+        {"nothing happens, no time-out", nullptr, false, 0, std::nullopt, true},
+        {"a close request already pending", nullptr, true, 20000, Event::Close, true},
+        {"a click arriving during the wait", "mousemove 320 240 click 1", false, 20000,
+         Event::Click, true},
+        // No event for the program, but news it must see at once.
+        {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        ASSERT_NO_FATAL_FAILURE(StartHelper());
+        ASSERT_EQ(Xdotool("windowfocus --sync ID"), 0);
+        PumpFor(300ms);  // whatever the start brought has arrived
+        ASSERT_TRUE(Driver().Active());
+        if (c.closeFirst) {
+            ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
+        }
+        std::thread during;
+        if (c.during) {
+            std::vector<std::string> args{"sh", "-c", "sleep 0.2; xdotool \"$@\"", "sh"};
+            std::istringstream words(c.during);
+            for (std::string w; words >> w;)
+                args.push_back(w == "ID" ? Id() : w == "HELPER" ? HelperId() : w);
+            during = std::thread([args] { RunTool(args); });
+        }
+        Event e{};
+        const auto start = std::chrono::steady_clock::now();
+        // As the program waits: look, take what came, look again until the time is up.
+        bool got = false;
+        for (;;) {
+            const auto left =
+                std::chrono::milliseconds(c.timeoutMs) - (std::chrono::steady_clock::now() - start);
+            Driver().WaitForEvent(static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
+            got = Driver().Poll(e);
+            if (got || !Driver().Active() ||
+                std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(c.timeoutMs))
+                break;
+        }
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (during.joinable()) during.join();
+        EXPECT_EQ(got, c.event.has_value());
+        if (got && c.event) {
+            EXPECT_EQ(e, *c.event);
+        }
+        EXPECT_EQ(Driver().Active(), c.activeAfter);
+        // Bounds far from any timing: an event or news ends the wait long before its time-out,
+        // and with nothing to end it the wait lasts its time-out (SDL's clock counts whole ms).
+        if (c.event || !c.activeAfter) {
+            EXPECT_LT(waited, kPatience);
+        } else {
+            EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - 2ms);
+        }
+    }
+}
+
+// Whatever the X server says of its mode's refresh (Xvfb's modes have no dot clock, so
+// perhaps 0), and 0 before there is a display.
+TEST_F(SdlDisplayTest, RefreshRateIsTheCurrentModes) {
+    if (!OnPath("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+    EXPECT_EQ(NewDriver().RefreshRateHz(), 0);
+    for (const char* screen : {"640x480x16", "1024x768x24"}) {
+        SCOPED_TRACE(screen);
+        ASSERT_NO_FATAL_FAILURE(StartServer(screen));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        std::string out;
+        ASSERT_EQ(RunTool({"xrandr", "--current"}, &out), 0);
+        // The current mode's line: "   640x480     60.00*+".
+        const auto star = out.find('*');
+        ASSERT_NE(star, std::string::npos) << out;
+        const auto start = out.find_last_of(' ', star) + 1;
+        const double hz = std::stod(out.substr(start, star - start));
+        const int rate = Driver().RefreshRateHz();
+        EXPECT_GE(rate, 0);
+        EXPECT_LE(std::abs(rate - static_cast<int>(std::lround(hz))), 1) << out;
+    }
+}
+
+// The entry point's way in: display and events are one SDL driver, so events are its window's;
+// every contract has a driver.
+TEST(SdlHost, ServesDisplayAndEventsFromOneSdlDriver) {
+    const std::unique_ptr<platform::Host> host = platform::OpenHost();
+    ASSERT_TRUE(host);
+    const platform::Drivers& drivers = host->drivers();
+    auto* display = dynamic_cast<SdlDisplay*>(drivers.display);
+    auto* events = dynamic_cast<SdlDisplay*>(drivers.events);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display, events);
+    EXPECT_NE(drivers.system, nullptr);
+    EXPECT_NE(drivers.fonts, nullptr);
+    EXPECT_EQ(drivers.display->WindowHandle(), 0) << "a window before CreateWindow";
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "ProgramHarness.h"
 #include "TestFonts.h"
-#include "display/Blit.h"
 #include "display/Text.h"
+#include "platform/PixelFormat.h"
 
 using namespace dx7;
 using harness::Program;
@@ -93,7 +93,7 @@ TEST(Banner, TheStripIsReadAnewFromDiskOnEveryCall) {
         form.InitSurfaces();
         const std::uint16_t after = form.stripSurface.Pixels().At(0, 0);
         EXPECT_NE(before, after);
-        EXPECT_EQ(after, blit::Pack(0x302010u, platform::kRgb565));  // RGB value: red low
+        EXPECT_EQ(after, platform::Pack(0x102030u, platform::kRgb565));
     });
 }
 

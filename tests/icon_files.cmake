@@ -1,6 +1,7 @@
 # Runs make_icon into OUT and compares what it writes with the committed files in RESOURCES:
 # the .ico must stay byte for byte the same and the PNGs must be regenerated with it.
-set(names tarnavel.ico tarnavel-16.png tarnavel-32.png)
+set(names tarnavel.ico tarnavel-16.png tarnavel-32.png tarnavel-48.png tarnavel-64.png
+          tarnavel-128.png)
 file(MAKE_DIRECTORY ${OUT})
 set(outputs "")
 foreach(name IN LISTS names)

@@ -1,10 +1,12 @@
 // Writes the window icon, resources/tarnavel.ico: a strip of film whose frames show a band
 // of colour, the picture the program puts inside its banner letters. Two classic images,
 // 32 x 32 and 16 x 16, 16 colours each, with an AND mask for the transparent corners.
-// Optionally also the same two pictures as PNG for the desktop's icon theme, written with
+// Optionally also PNGs for the desktop's icon theme: the same two pictures, and the 32 x 32
+// one scaled up (nearest pixel) to the larger sizes software centres ask for. Written with
 // stored (uncompressed) deflate blocks so no compression library is needed.
 //
-// Usage: make_icon OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png]
+// Usage: make_icon OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png OUTPUT-48.png OUTPUT-64.png
+//                              OUTPUT-128.png]
 
 #include <algorithm>
 #include <array>
@@ -84,6 +86,29 @@ Picture Draw(const Layout& l) {
     }
     return p;
 }
+
+// Nearest neighbour through pixel centres, as the program scales its strip:
+// source = floor((dst + 0.5) * from / to).
+Picture Scale(const Picture& p, int from, int to) {
+    Picture out(static_cast<std::size_t>(to) * to);
+    for (int y = 0; y < to; ++y) {
+        const int sy = (2 * y + 1) * from / (2 * to);
+        for (int x = 0; x < to; ++x) {
+            const int sx = (2 * x + 1) * from / (2 * to);
+            out[static_cast<std::size_t>(y) * to + x] = p[static_cast<std::size_t>(sy) * from + sx];
+        }
+    }
+    return out;
+}
+
+// The theme's PNGs in the order of the command line: each drawn at its source layout's
+// size and scaled to its own.
+struct PngIcon {
+    const Layout* source;
+    int side;
+};
+constexpr std::array<PngIcon, 5> kPngIcons = {
+    {{&kSmall, 16}, {&kLarge, 32}, {&kLarge, 48}, {&kLarge, 64}, {&kLarge, 128}}};
 
 void Put8(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -256,15 +281,21 @@ bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: %s OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png]\n",
+    constexpr int kPngArgs = static_cast<int>(kPngIcons.size());
+    if (argc != 2 && argc != 2 + kPngArgs) {
+        std::fprintf(stderr,
+                     "usage: %s OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png OUTPUT-48.png "
+                     "OUTPUT-64.png OUTPUT-128.png]\n",
                      argc > 0 ? argv[0] : "make_icon");
         return 2;
     }
     if (!WriteFile(argv[1], BuildIco({&kLarge, &kSmall}))) return 1;
-    if (argc == 4) {
-        if (!WriteFile(argv[2], BuildPng(Draw(kSmall), kSmall.size))) return 1;
-        if (!WriteFile(argv[3], BuildPng(Draw(kLarge), kLarge.size))) return 1;
+    if (argc == 2 + kPngArgs) {
+        for (int i = 0; i < kPngArgs; ++i) {
+            const PngIcon& icon = kPngIcons[static_cast<std::size_t>(i)];
+            const Picture picture = Scale(Draw(*icon.source), icon.source->size, icon.side);
+            if (!WriteFile(argv[2 + i], BuildPng(picture, icon.side))) return 1;
+        }
     }
     return 0;
 }

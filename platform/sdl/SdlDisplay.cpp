@@ -1,0 +1,444 @@
+// The window, exclusive use and the display mode, and which presenter gets the frames.
+#include "platform/sdl/SdlDisplay.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/DriverError.h"
+#include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/X11Quirks.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int kMaxSide = 16384;     // pixels; beyond any display
+constexpr int kMaxIconSide = 1024;  // pixels
+constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
+
+std::string SdlMessage(const std::string& what) {
+    return what + ": " + SDL_GetError();
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw DriverError(SdlMessage(what));
+}
+
+std::string Size(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+Uint32 SdlFormat(const PixelFormat& f) {
+    return f == kRgb555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+}
+
+void CheckDesc(const WindowDesc& desc) {
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
+        throw DriverError("CreateWindow: a " + Size(desc.width, desc.height) +
+                          " window cannot be made");
+    for (const IconImage& image : desc.icon) {
+        if (image.width <= 0 || image.height <= 0 || image.width > kMaxIconSide ||
+            image.height > kMaxIconSide)
+            throw DriverError("CreateWindow: a " + Size(image.width, image.height) +
+                              " icon image cannot be used");
+        const auto pixels = static_cast<std::size_t>(image.width) * image.height;
+        if (image.argb.size() != pixels)
+            throw DriverError("CreateWindow: the " + Size(image.width, image.height) +
+                              " icon image holds " + std::to_string(image.argb.size()) +
+                              " pixels, not " + std::to_string(pixels));
+    }
+}
+
+// Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
+// Wayland is left out where it cannot be reached: libwayland would print a complaint of
+// its own beside our message.
+void PreferRealDrivers() {
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool waylandReachable = (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+            (std::strcmp(name, "wayland") == 0 && !waylandReachable))
+            continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    // A driver named in SDL_VIDEODRIVER still wins: hints do not override the environment.
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+const IconImage* Largest(const std::vector<IconImage>& images) {
+    const IconImage* largest = nullptr;
+    for (const IconImage& image : images)
+        if (!largest || image.argb.size() > largest->argb.size()) largest = &image;
+    return largest;
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay() = default;
+
+SdlDisplay::~SdlDisplay() {
+    if (window_) {
+        // Leaving full screen is what gives the desktop its mode back.
+        if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+        renderer_.reset();
+        SDL_DestroyWindow(window_);
+    }
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+void SdlDisplay::CreateWindow(const WindowDesc& desc) {
+    if (window_) throw DriverError("CreateWindow: the window has been created already");
+    CheckDesc(desc);
+
+    // Signals are the system driver's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that also moves the focus still counts as a click.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window's own surface stays the system's framebuffer (no hidden renderer), so a
+    // 16-bit display takes our rows as they are.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A close request arrives once, as the window's event.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+
+    if (!videoUp_) {
+        PreferRealDrivers();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            const char* display = std::getenv("DISPLAY");
+            throw DriverError(SdlMessage("cannot open the display") +
+                              (display ? std::string(" (DISPLAY=") + display + ")"
+                                       : std::string(" (DISPLAY is not set)")));
+        }
+        videoUp_ = true;
+    }
+    const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
+    // On a 16-bit desktop the window keeps the display's own visual, so its surface can
+    // take our rows. Anywhere else frames go through a renderer, and the window is made
+    // for OpenGL up front: the OpenGL renderer would otherwise make the window anew, and
+    // with it the handle the program holds.
+    SDL_DisplayMode desktop{};
+    const SDL_Point corner{desc.left, desc.top};
+    const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
+    const bool desktop16 =
+        SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
+    if (!desktop16)
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+                                   desc.height, flags | SDL_WINDOW_OPENGL);
+    if (!window_)
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+                                   desc.height, flags);
+    if (!window_) Fail("cannot create the window");
+    windowId_ = SDL_GetWindowID(window_);
+    left_ = desc.left;
+    top_ = desc.top;
+    width_ = desc.width;
+    height_ = desc.height;
+    RefreshHandle();
+
+    if (SDL_GetDesktopDisplayMode(DisplayIndex(), &desktop) == 0 &&
+        desktop.format == SDL_PIXELFORMAT_RGB555)
+        format_ = kRgb555;
+    surface_.emplace(window_, format_);
+
+    if (const IconImage* icon = Largest(desc.icon)) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(icon->argb.data()), icon->width, icon->height, 32,
+            icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) Fail("cannot make the window icon");
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+void SdlDisplay::ShowWindow() {
+    RequireWindow("ShowWindow");
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    // Without a window manager nobody else hands out the focus; elsewhere this may be
+    // refused, which is fine.
+    SDL_SetWindowInputFocus(window_);
+    Track([&] {
+        shown_ = focused_ = true;
+        minimised_ = false;
+    });
+    // Only now does a mode switch happen, or turn out to be refused.
+    if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+    ShowKeptFrame();
+}
+
+std::intptr_t SdlDisplay::WindowHandle() const {
+    return handle_;
+}
+
+void SdlDisplay::SetExclusive(bool exclusive) {
+    RequireWindow("SetExclusive");
+    if (exclusive == exclusive_) return;
+    exclusive_ = exclusive;
+    if (exclusive) {
+        EnterFullScreen();
+    } else {
+        modeSet_ = false;  // leaving full screen gives the mode back as well
+        LeaveFullScreen();
+    }
+}
+
+void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
+    RequireWindow("SetDisplayMode");
+    if (bitsPerPixel != 16)
+        throw DriverError("SetDisplayMode: only 16-bit modes can be had, not " +
+                          std::to_string(bitsPerPixel) + "-bit");
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        throw DriverError("SetDisplayMode: there is no " + Size(width, height) + " mode");
+    if (!exclusive_) throw DriverError("SetDisplayMode: needs exclusive use of the display");
+    if (modeSet_ && modeWidth_ == width && modeHeight_ == height) return;
+    // Room for a frame of the mode, so one presented while the window is away can be kept
+    // without allocating then.
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
+    if (kept_.size() != pixels) kept_.assign(pixels, 0);
+    modeSet_ = true;
+    modeRefused_ = false;
+    modeWidth_ = width;
+    modeHeight_ = height;
+    EnterFullScreen();
+    DecidePath(width, height);
+}
+
+void SdlDisplay::RestoreDisplayMode() {
+    RequireWindow("RestoreDisplayMode");
+    if (!modeSet_) return;
+    modeSet_ = false;
+    if (exclusive_) EnterFullScreen();  // still covering the display, at its own mode
+}
+
+PixelFormat SdlDisplay::Format() const {
+    return format_;
+}
+
+int SdlDisplay::RefreshRateHz() const {
+    if (!videoUp_) return 0;
+    SDL_DisplayMode now{};
+    if (SDL_GetCurrentDisplayMode(DisplayIndex(), &now) != 0) return 0;
+    return std::max(0, now.refresh_rate);
+}
+
+void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) {
+    RequireWindow("Present");
+    const int w = frame.width, h = frame.height;
+    if (!frame.pixels) throw DriverError("Present: no pixels were given");
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        throw DriverError("Present: a " + Size(w, h) + " frame cannot be shown");
+    if (frame.pitch < w || frame.pitch > kMaxPitch)
+        throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +
+                          " pixels does not fit a width of " + std::to_string(w));
+    if (modeSet_ && (w != modeWidth_ || h != modeHeight_))
+        throw DriverError("Present: a " + Size(w, h) + " frame on a " +
+                          Size(modeWidth_, modeHeight_) + " display mode");
+    if (!IsActive()) {
+        Keep(frame);  // nothing of the window is on the screen
+        return;
+    }
+    keptIsLast_ = false;
+    // With one back buffer the frame before must have been shown first.
+    if (options.waitForRefresh && pacer_.Pending(NowNs())) {
+        const std::int64_t at = pacer_.ShownAtNs();
+        const timespec until{static_cast<time_t>(at / 1'000'000'000),
+                             static_cast<long>(at % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+    }
+    Draw(frame, options.waitForRefresh);
+    pacer_.Presented(NowNs());
+}
+
+bool SdlDisplay::PresentPending() const {
+    return pacer_.Pending(NowNs());
+}
+
+std::int64_t SdlDisplay::NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+bool SdlDisplay::Active() const {
+    return IsActive();
+}
+
+std::uint32_t SdlDisplay::LossCount() const {
+    return losses_;
+}
+
+void SdlDisplay::RequireWindow(const char* call) const {
+    if (!window_) throw DriverError(std::string(call) + ": the window has not been created");
+}
+
+int SdlDisplay::DisplayIndex() const {
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    return display < 0 ? 0 : display;
+}
+
+bool SdlDisplay::DisplayIs(int width, int height) const {
+    SDL_DisplayMode now{};
+    return SDL_GetCurrentDisplayMode(DisplayIndex(), &now) == 0 && now.w == width &&
+           now.h == height;
+}
+
+void SdlDisplay::RefreshHandle() {
+    handle_ = x11::WindowId(window_);
+    if (handle_ == 0) handle_ = static_cast<std::intptr_t>(windowId_);
+}
+
+void SdlDisplay::Place(int x, int y, int width, int height) {
+    SDL_SetWindowPosition(window_, x, y);
+    SDL_SetWindowSize(window_, width, height);
+}
+
+// Full screen at the mode if the display has exactly that size, else at the desktop's.
+void SdlDisplay::EnterFullScreen() {
+    path_ = PresentPath::Undecided;
+    if (modeSet_ && !modeRefused_) {
+        SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
+        SDL_DisplayMode got{};
+        if (SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) && got.w == modeWidth_ &&
+            got.h == modeHeight_ &&
+            Cover(FullScreen::Mode, {got.format, got.w, got.h, got.refresh_rate, got.driverdata}))
+            return;
+        modeRefused_ = true;
+    }
+    if (!Cover(FullScreen::Desktop, {})) Fail("cannot make the window cover the display");
+}
+
+bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
+    if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+    fullScreen_ = FullScreen::Off;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) Fail("cannot read the display's size");
+    // Without a window manager X11 leaves a full-screen window where it was, so the
+    // window is put over the display first; a window manager would do the same.
+    if (kind == FullScreen::Mode)
+        Place(bounds.x, bounds.y, mode.width, mode.height);
+    else
+        Place(bounds.x, bounds.y, bounds.w, bounds.h);
+    if (kind == FullScreen::Mode) {
+        const SDL_DisplayMode sdlMode{mode.format, mode.width, mode.height, mode.refreshRate,
+                                      mode.driverData};
+        if (SDL_SetWindowDisplayMode(window_, &sdlMode) != 0) return false;
+    }
+    // With no window manager SDL's full screen changes nothing but waits out a timeout
+    // for a change nobody makes (some 100 ms at start, 300 ms at exit). Where no mode
+    // switch is needed, the window placed over the display already is full screen.
+    if (!x11::WindowManagerRuns(window_) &&
+        (kind == FullScreen::Desktop || DisplayIs(mode.width, mode.height))) {
+        fullScreen_ = kind;
+        return true;
+    }
+    if (SDL_SetWindowFullscreen(window_, kind == FullScreen::Mode
+                                             ? SDL_WINDOW_FULLSCREEN
+                                             : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return false;
+    fullScreen_ = kind;
+    return true;
+}
+
+void SdlDisplay::LeaveFullScreen() {
+    if (fullScreen_ == FullScreen::Off) return;
+    SDL_SetWindowFullscreen(window_, 0);
+    fullScreen_ = FullScreen::Off;
+    // Hidden, the desktop shows at once instead of a stray window over it.
+    SDL_HideWindow(window_);
+    Track([&] { shown_ = false; });
+    Place(left_, top_, width_, height_);
+    path_ = PresentPath::Undecided;
+}
+
+void SdlDisplay::DecidePath(int width, int height) {
+    // A new path or mode: the blanks start anew, at the mode's rate.
+    pacer_.SetRefresh(RefreshRateHz());
+    pacer_.Reset();
+    if (fullScreen_ == FullScreen::Mode && shown_) {
+        // A refused switch only shows once the window is up: the mode stays the desktop's.
+        if (!DisplayIs(width, height)) {
+            modeRefused_ = true;
+            EnterFullScreen();
+        }
+    }
+    pathWidth_ = width;
+    pathHeight_ = height;
+    // A window cannot go back to its own surface once it has a renderer.
+    if (!renderer_ && surface_->Fits(width, height)) {
+        path_ = PresentPath::WindowSurface;
+        return;
+    }
+    MakeRenderer(width, height);
+    path_ = PresentPath::Renderer;
+}
+
+void SdlDisplay::MakeRenderer(int width, int height) {
+    if (!renderer_) {
+        renderer_ = std::make_unique<RendererPresenter>(window_, format_);
+        const std::intptr_t before = handle_;
+        RefreshHandle();
+        if (handle_ != before) {
+            // The OpenGL renderer made the window anew, where the window first was.
+            SDL_DisplayMode mode{};
+            const FullScreen kind = fullScreen_;
+            if (kind == FullScreen::Mode) SDL_GetWindowDisplayMode(window_, &mode);
+            if (kind != FullScreen::Off &&
+                !Cover(kind, {mode.format, mode.w, mode.h, mode.refresh_rate, mode.driverdata}))
+                Fail("cannot make the window cover the display");
+        }
+    }
+    renderer_->Prepare(width, height);
+}
+
+void SdlDisplay::Draw(const FrameView& frame, bool waitForRefresh) {
+    const int w = frame.width, h = frame.height;
+    if (path_ == PresentPath::Undecided || w != pathWidth_ || h != pathHeight_) DecidePath(w, h);
+    if (path_ == PresentPath::Renderer) {
+        renderer_->Present(frame, waitForRefresh);
+        return;
+    }
+    if (surface_->Present(frame)) return;
+    // The system reshaped the window behind our back; it is not coming back to this
+    // frame's shape, so from now on the frame is scaled.
+    DecidePath(w, h);
+    if (path_ == PresentPath::Renderer) renderer_->Present(frame, false);
+}
+
+void SdlDisplay::Keep(const FrameView& frame) {
+    const auto pixels = static_cast<std::size_t>(frame.width) * frame.height;
+    // Only a frame presented before any mode is set can find the buffer of another size.
+    if (kept_.size() != pixels) kept_.resize(pixels);
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(kept_.data() + static_cast<std::size_t>(y) * frame.width,
+                    frame.pixels + static_cast<std::size_t>(y) * frame.pitch,
+                    static_cast<std::size_t>(frame.width) * sizeof(std::uint16_t));
+    keptWidth_ = frame.width;
+    keptHeight_ = frame.height;
+    keptIsLast_ = true;
+}
+
+void SdlDisplay::ShowKeptFrame() {
+    if (!keptIsLast_ || !IsActive()) return;
+    if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
+    try {
+        Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, false);
+    } catch (const DriverError&) {
+        // Poll and Wait never throw; the next Present meets the same failure and says so.
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,129 @@
+// The display and events drivers on SDL2: one window that takes the screen for exclusive
+// use, and the event pump that turns SDL's events into the program's. SDL itself stays in
+// the driver's .cpp files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Display.h"
+#include "platform/DriverError.h"
+#include "platform/Events.h"
+#include "platform/Pacer.h"
+#include "platform/sdl/SurfacePresenter.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform::sdl {
+
+class RendererPresenter;
+
+class SdlDisplay final : public Display, public Events {
+  public:
+    // How frames reach the screen: settled when the mode is set, looked at again when the
+    // window is shown (only then does a refused mode switch show).
+    enum class PresentPath {
+        Undecided,
+        WindowSurface,  // rows copied straight into the window's own 16-bit surface
+        Renderer,       // one streaming texture, scaled to the window with aspect kept
+    };
+
+    SdlDisplay();
+    ~SdlDisplay() override;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    void CreateWindow(const WindowDesc& desc) override;
+    void ShowWindow() override;
+    std::intptr_t WindowHandle() const override;
+
+    void SetExclusive(bool exclusive) override;
+    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void RestoreDisplayMode() override;
+    PixelFormat Format() const override;
+    int RefreshRateHz() const override;
+
+    void Present(const FrameView& frame, const PresentOptions& options) override;
+    bool PresentPending() const override;
+
+    bool Active() const override;
+    std::uint32_t LossCount() const override;
+
+    bool Poll(Event& event) override;
+    void WaitForEvent(int timeoutMs) override;
+
+    // For tests and benchmarks: the path Present takes now.
+    PresentPath CurrentPresentPath() const { return path_; }
+
+  private:
+    enum class FullScreen { Off, Mode, Desktop };
+    // SDL_DisplayMode's fields, which the header cannot name.
+    struct ModeDesc {
+        std::uint32_t format = 0;
+        int width = 0, height = 0, refreshRate = 0;
+        void* driverData = nullptr;
+    };
+
+    void RequireWindow(const char* call) const;
+    int DisplayIndex() const;
+    bool DisplayIs(int width, int height) const;
+    void RefreshHandle();
+    void Place(int x, int y, int width, int height);
+    void EnterFullScreen();
+    bool Cover(FullScreen kind, const ModeDesc& mode);
+    void LeaveFullScreen();
+    void DecidePath(int width, int height);
+    void MakeRenderer(int width, int height);
+    void Draw(const FrameView& frame, bool waitForRefresh);
+    void Keep(const FrameView& frame);
+    void ShowKeptFrame();
+
+    bool IsActive() const { return shown_ && !minimised_ && focused_; }
+    // Applies a change of window state, counting a loss of Active().
+    template <class Change>
+    void Track(Change change) {
+        const bool was = IsActive();
+        change();
+        if (was && !IsActive()) ++losses_;
+    }
+    bool Translate(const SDL_Event& e, Event& event);
+    void OnWindowEvent(int kind);
+
+    bool videoUp_ = false;
+    SDL_Window* window_ = nullptr;
+    std::uint32_t windowId_ = 0;
+    std::intptr_t handle_ = 0;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // as created; put back on leaving
+    PixelFormat format_ = kRgb565;
+
+    bool exclusive_ = false;
+    bool modeSet_ = false;
+    bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
+    int modeWidth_ = 0, modeHeight_ = 0;
+    FullScreen fullScreen_ = FullScreen::Off;
+
+    PresentPath path_ = PresentPath::Undecided;
+    int pathWidth_ = 0, pathHeight_ = 0;
+    std::optional<SurfacePresenter> surface_;
+    std::unique_ptr<RendererPresenter> renderer_;
+
+    // A frame presented while nothing of the window was on the screen, shown once the
+    // window is back and on each exposure until another frame is drawn. Sized with the
+    // mode, so keeping a frame does not allocate.
+    std::vector<std::uint16_t> kept_;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    bool keptIsLast_ = false;
+
+    bool shown_ = false, minimised_ = false, focused_ = false;
+    std::uint32_t losses_ = 0;
+    bool leftPressed_ = false;
+
+    // Blanks by the clock at the mode's refresh.
+    static std::int64_t NowNs();
+    Pacer pacer_;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,89 @@
+// SDL's events as the program's, and the window state (shown, minimised, focused) they bring.
+#include <utility>
+
+#include <SDL.h>
+
+#include "platform/sdl/SdlDisplay.h"
+
+namespace platform::sdl {
+
+bool SdlDisplay::Poll(Event& event) {
+    if (!window_) return false;
+    for (SDL_Event e; SDL_PollEvent(&e);)
+        if (Translate(e, event)) return true;
+    return false;
+}
+
+void SdlDisplay::WaitForEvent(int timeoutMs) {
+    if (!window_ || timeoutMs <= 0) return;
+    // With no event to fill SDL only looks: what arrived stays queued for Poll.
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
+bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
+    switch (e.type) {
+        case SDL_QUIT:
+            event = Event::Close;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != windowId_) return false;
+            OnWindowEvent(e.window.event);
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                event = Event::Paint;
+                return true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                event = Event::Close;
+                return true;
+            }
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) leftPressed_ = e.button.windowID == windowId_;
+            return false;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            if (std::exchange(leftPressed_, false) && e.button.windowID == windowId_) {
+                event = Event::Click;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void SdlDisplay::OnWindowEvent(int kind) {
+    const bool was = IsActive();
+    switch (kind) {
+        case SDL_WINDOWEVENT_SHOWN:
+            // Under X without a window manager a shown window may never hear that it has
+            // the focus, so it is taken to have it until told otherwise.
+            Track([&] { shown_ = focused_ = true; });
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            Track([&] { shown_ = false; });
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Track([&] { minimised_ = minimised_ && !shown_; });
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            Track([&] { minimised_ = true; });
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            Track([&] { minimised_ = false; });
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            Track([&] { focused_ = true; });
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            Track([&] { focused_ = false; });
+            break;
+        default:
+            break;
+    }
+    // Back on the screen, or its picture lost: the frame kept while away goes up again.
+    if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
+}
+
+}  // namespace platform::sdl
