@@ -1,13 +1,18 @@
 #include "platform/win32/Win32Display.h"
 
-#include <mmsystem.h>
+// windows.h first: the others build on its types.
 #include <windows.h>
+
+#include <mmsystem.h>
 #include <wtsapi32.h>
+// The contract's method of that name, not user32's macro.
+#undef CreateWindow
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/DriverError.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Wide.h"
 
@@ -575,9 +580,11 @@ void Win32Display::MeasureDwm() {
     if (!dwmapi_) return;
     const auto module = static_cast<HMODULE>(dwmapi_);
     using IsEnabled = HRESULT(WINAPI*)(BOOL*);
-    const auto isEnabled =
-        reinterpret_cast<IsEnabled>(GetProcAddress(module, "DwmIsCompositionEnabled"));
-    dwmFlush_ = reinterpret_cast<long(__stdcall*)()>(GetProcAddress(module, "DwmFlush"));
+    // Through a function type of no arguments: GetProcAddress's own type is not the real one.
+    const auto isEnabled = reinterpret_cast<IsEnabled>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DwmIsCompositionEnabled")));
+    dwmFlush_ = reinterpret_cast<long(__stdcall*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DwmFlush")));
     BOOL enabled = FALSE;
     if (!isEnabled || !dwmFlush_ || FAILED(isEnabled(&enabled)) || !enabled) return;
     constexpr int kTries = 3;
