@@ -15,15 +15,6 @@ using platform::HeadlessDriver;
 
 namespace {
 
-std::vector<std::string> Until(const std::vector<std::string>& calls, const std::string& last) {
-    std::vector<std::string> out;
-    for (const std::string& c : calls) {
-        out.push_back(c);
-        if (c == last) break;
-    }
-    return out;
-}
-
 int Lines(const std::string& text) {
     int n = 0;
     for (char c : text) n += c == '\n';
