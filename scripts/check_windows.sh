@@ -8,7 +8,10 @@
 #   TARNAVEL_XVFB_DISPLAYS  display numbers to try (default 91 to 99)
 #   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
 #   WINEPREFIX              the Wine prefix to use (default: a fresh one, removed at the end)
+# --program-only builds and runs the real program only (no logic tests, no package).
 set -uo pipefail
+program_only=false
+[[ ${1:-} == --program-only ]] && program_only=true
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
@@ -53,25 +56,28 @@ wineserver -p >/dev/null 2>&1 </dev/null
 step "build"
 cmake --preset windows >/dev/null || exit 1
 cmake --build --preset windows -j 4 || exit 1
-step "tests under Wine"
-check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
-step "package"
-check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
-zip=$build/Tarnavel-$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
-listing=$(unzip -Z1 "$zip" 2>/dev/null | sort | tr '\n' ' ')
-echo "zip $(basename "$zip"): $(stat -c %s "$zip") bytes: $listing"
-check "the zip holds the program, its strip and a README" \
-    test "$listing" = "$(basename "$zip" .zip)/ $(basename "$zip" .zip)/README.txt $(basename "$zip" .zip)/tarnavel.exe $(basename "$zip" .zip)/texture.bmp " -o \
-    "$listing" = "$(basename "$zip" .zip)/README.txt $(basename "$zip" .zip)/tarnavel.exe $(basename "$zip" .zip)/texture.bmp "
 exe=$build/tarnavel.exe
-headers=$(x86_64-w64-mingw32-objdump -p "$exe")
-dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
-echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
-# Every one of these is part of Windows; no C++ runtime or thread library beside the program.
-unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
-check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
-check "it is a 64-bit GUI program" eval 'grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"'
-check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
+if ! $program_only; then
+    step "tests under Wine"
+    check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
+    step "package"
+    check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
+    zip=$build/Tarnavel-$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
+    top=$(basename "$zip" .zip)
+    # The files, without the folder's own entry.
+    listing=$(unzip -Z1 "$zip" 2>/dev/null | grep -v '/$' | sort | tr '\n' ' ')
+    echo "zip $top.zip: $(stat -c %s "$zip") bytes: $listing"
+    check "the zip holds the program, its strip and a README" \
+        test "$listing" = "$top/README.txt $top/tarnavel.exe $top/texture.bmp "
+    headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
+    # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
+    unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
+    check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
+    check "it is a 64-bit GUI program" eval 'grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"'
+    check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
+fi
 
 # --- The program on an X server of its own -----------------------------------------------
 step "X server"
