@@ -186,7 +186,6 @@ check "the mode is 640x480 while it runs (got $(wait_mode 640x480; mode))" test 
 check "the banner and the rate line are drawn" wait_drawn "$work/a.png"
 sleep 0.3
 shot "$work/b.png"
-keep "$work/a.png" wine.png
 echo "  lit share: banner $(lit "$work/a.png" $banner), rate line $(lit "$work/a.png" $rate_line)"
 check "the banner sits in its place: black outside it and the text lines" \
     test "$(convert "$work/a.png" -fill black -draw 'rectangle 170,225 469,254' \
@@ -197,6 +196,7 @@ check "the banner animates" \
 echo "  CPU while animating: $(cpu_share "$program_pid" 3) %"
 # The line counts a whole second's frames: read it once the first seconds have gone.
 shot "$work/f.png"
+keep "$work/f.png" wine.png
 fps=$(rate "$work/f.png")
 echo "  rate line reads: ${fps:-unreadable} fps"
 check "the rate line reads between 50 and 70 fps" between "${fps:-0}" 49 71
