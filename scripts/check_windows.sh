@@ -3,7 +3,8 @@
 # zip and the DLLs the program imports, then the real tarnavel.exe under Wine on an X server
 # of its own (1024x768x16 with a 640x480 mode, openbox as the window manager): it takes the
 # mode, shows and animates the banner with its rate line, gives the mode back while away and
-# takes it again when back, ends with 0 on a click, and a missing or garbled texture.bmp
+# takes it again when back, ends with 0 on a click, a close request and Ctrl+C in its console,
+# and a missing or garbled texture.bmp
 # ends it with 1; after every end the desktop's mode is back and nothing is left running.
 #   TARNAVEL_XVFB_DISPLAYS  display numbers to try (default 91 to 99)
 #   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
@@ -17,7 +18,7 @@ root=$PWD
 build=$root/build/windows
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb openbox xrandr xdotool \
-    xwininfo xwd convert xterm; do
+    xwininfo xwd convert xterm wmctrl script; do
     command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
 done
 
@@ -125,7 +126,7 @@ left_running() {
     local p
     for p in /proc/[0-9]*; do
         grep -qa "tarnavel.exe" "$p/cmdline" 2>/dev/null &&
-            tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+            tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
     done
     return 1
 }
@@ -233,6 +234,28 @@ xdotool windowactivate "$mine" 2>/dev/null
 sleep 0.5
 xdotool mousemove 320 240 click 1
 check "a click ends it with 0, the mode back, nothing left" ended 10 0
+
+step "a close request; Ctrl+C in its console"
+start "$build"
+wait_window && wait_drawn "$work/g.png"
+wmctrl -c Tarnavel
+check "a close request ends it with 0, the mode back, nothing left" ended 10 0
+# Started from a batch file in a console of its own, the program attaches to that console, so
+# Ctrl+C (SIGINT, as Wine's console takes it) reaches its handler; the batch file says how it
+# ended.
+printf '@echo off\r\n"%s"\r\necho status %%errorlevel%%\r\n' "$(winepath -w "$exe")" >"$work/run.bat"
+BAT=$(winepath -w "$work/run.bat") script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1 &
+program_pid=$!
+wait_window && wait_drawn "$work/h.png"
+exe_pid=
+for p in /proc/[0-9]*; do
+    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q '^[A-Z]:.*tarnavel\.exe *$' || continue
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && exe_pid=${p#/proc/}
+done
+[[ -n $exe_pid ]] && kill -INT "$exe_pid"
+check "Ctrl+C ends it, the mode back, nothing left" ended 10 0
+check "Ctrl+C ends it with 0 (the console says: $(tr -cd '[:print:]' <"$work/console"))" \
+    grep -q 'status 0' "$work/console"
 
 step "a missing and a garbled texture.bmp"
 for case in missing garbled; do

@@ -7,7 +7,7 @@ TARNAVEL_PACKAGES=(
   xvfb xdotool x11-apps x11-utils imagemagick valgrind
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
-  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest openbox x11-xserver-utils xterm
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest openbox x11-xserver-utils xterm wmctrl
   tesseract-ocr unzip
 )
 

@@ -135,15 +135,17 @@ void Win32System::WatchTermination(bool on) {
 }
 
 bool Win32System::OnConsoleRequest(unsigned long type) {
-    // A second request ends the process the usual way, should shutdown hang.
-    if (requests_.fetch_add(1) > 0) return false;
+    const bool first = requests_.fetch_add(1) == 0;
     SetEvent(termination_);
     if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
         // The system ends the process as soon as this returns (or after about five seconds),
-        // so hold it until the program has given the display back.
+        // whatever it returns, and a console closing often follows a Ctrl+C: hold it until
+        // the program has given the display back.
         WaitForSingleObject(finished_, 4500);
+        return true;
     }
-    return true;
+    // A second Ctrl+C ends the process the usual way, should shutdown hang.
+    return first;
 }
 
 bool Win32System::TakeTerminationRequest() {
