@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/win32/Win32System.h"
 
@@ -114,6 +116,20 @@ TEST(Win32System, ConsoleRequestsAreTakenOnceAndOnlyTheFirstIsHeld) {
         EXPECT_FALSE(system.TakeTerminationRequest()) << "a request is reported once";
         system.WatchTermination(false);
     }
+}
+
+TEST(Win32System, AConsoleClosingAfterACtrlCIsHeldUntilTheProgramIsDone) {
+    // The system ends the process when the handler returns, whatever it says: a console
+    // closing is held until the watch ends (the display given back), even as a second request.
+    Win32System system;
+    system.WatchTermination(true);
+    EXPECT_TRUE(system.OnConsoleRequest(CTRL_C_EVENT));
+    std::atomic<int> held{-1};
+    std::thread console([&] { held = system.OnConsoleRequest(CTRL_CLOSE_EVENT) ? 1 : 0; });
+    EXPECT_TRUE(system.TakeTerminationRequest());
+    system.WatchTermination(false);
+    console.join();
+    EXPECT_EQ(held.load(), 1) << "the close was let go to the default handler";
 }
 
 TEST(Win32System, ReportsGoToStandardErrorWhereThereIsOne) {
