@@ -162,6 +162,12 @@ ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and pr
     for _ in $(seq $((secs * 10))); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$program_pid" 2>/dev/null; then
         echo "  still running after $secs s"
+        # End this prefix's programs, so the next case starts clean.
+        kill "$program_pid" 2>/dev/null
+        wineserver -k 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+        program_pid=
+        wait_mode $desktop
         return 1
     fi
     wait "$program_pid"
