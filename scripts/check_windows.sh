@@ -167,7 +167,7 @@ ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and pr
         wineserver -k 2>/dev/null
         wait "$program_pid" 2>/dev/null
         program_pid=
-        wait_mode $desktop
+        wait_mode $desktop || xrandr -s $desktop
         return 1
     fi
     wait "$program_pid"
