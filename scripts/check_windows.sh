@@ -275,5 +275,35 @@ for case in missing garbled; do
         eval "[[ \$(wc -l <'$work/err') -eq 1 ]] && grep -q 'texture.bmp' '$work/err'"
 done
 
+step "no 640x480 mode: scaled, with black bars"
+# A wide desktop (1024x600) without the program's mode: the frame is scaled by 1.25 to
+# 800x600 and centred, with 112-pixel bars left and right.
+xrandr --newmode 1024x600_60 49 1024 1064 1168 1312 600 603 613 624 -hsync +vsync
+xrandr --addmode screen 1024x600_60
+xrandr --delmode screen 640x480_60
+xrandr -s 1024x600
+desktop=1024x600
+# Wine reads the desktop's mode when its session starts: start a new one.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+start "$build"
+check "a visible window titled Tarnavel appears" wait_window
+drawn() {  # FILE
+    for _ in $(seq 100); do
+        shot "$1" && between "$(lit "$1" 370x34+327+283)" 0.02 0.9 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
+check "the banner is drawn where the scaled frame puts it" drawn "$work/s.png"
+keep "$work/s.png" wine-scaled.png
+echo "  lit share: scaled banner $(lit "$work/s.png" 370x34+327+283)"
+check "black bars beside the frame, black outside the banner and the text" \
+    test "$(convert "$work/s.png" -fill black -draw 'rectangle 324,281 699,318' \
+        -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
+xdotool mousemove 512 300 click 1
+check "a click ends it with 0, the mode as it was, nothing left" ended 10 0
+
 echo "check_windows: $failed failed ($SECONDS s)"
 [[ $failed -eq 0 ]]
