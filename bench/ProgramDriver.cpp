@@ -6,7 +6,8 @@
 
 namespace bench {
 
-int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body) {
+int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body,
+               platform::Display* display) {
     backend.programDirectory = BENCH_PROGRAM_DIR;
     Form1* form = nullptr;
     bool entered = false;
@@ -18,7 +19,9 @@ int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body) {
         body(*form);
         b.PushEvent(platform::Event::Click);
     };
-    return vb::RunForm(backend.drivers, [&] {
+    platform::Drivers drivers = backend.drivers;
+    if (display) drivers.display = display;
+    return vb::RunForm(drivers, [&] {
         auto made = std::make_unique<Form1>();
         form = made.get();
         return made;

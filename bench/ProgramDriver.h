@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "app/Form1.h"
@@ -27,6 +28,15 @@ class BenchBackend : public platform::HeadlessDriver {
 
     bool copyFrames = false;
     std::uint32_t msPerFlip = 1;
+    // The monotonic clock instead of the virtual one, for passes shown on a real display.
+    bool realClock = false;
+
+    std::uint32_t TicksMs() override {
+        if (!realClock) return HeadlessDriver::TicksMs();
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    }
 
     void Present(const platform::FrameView& frame,
                  const platform::PresentOptions& options) override {
@@ -40,8 +50,10 @@ class BenchBackend : public platform::HeadlessDriver {
 
 // Runs the program on `backend` (its directory: the build's, which holds texture.bmp),
 // calls `body` once the program is up, then ends it with a click. Returns the program's
-// exit status.
-int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body);
+// exit status. With `display`, frames go there instead (a real display driver; the
+// backend's clock should then be the real one).
+int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body,
+               platform::Display* display = nullptr);
 
 // The three lines a pass draws, as the pass builds them.
 struct FrameLines {

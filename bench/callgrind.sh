@@ -101,31 +101,41 @@ for c in floor peer/rendered peer/cached ours/pass ours/pass+headless_copy ours/
 done
 
 echo
-echo "== Present (SDL backend) per frame, next to a plain copy of the same 614400 bytes"
-printf "%-34s %-15s %12s %10s %8s %12s %12s %10s\n" display path present copy ratio "time (us)" "copy (us)" allocs
-present_row() {
-  local label=$1 tag=$2
+echo "== Present (SDL backend) per frame, next to a plain copy of the same 614400 bytes; then"
+echo "   the program's own pass with its flip on that display, and the bytes of pixels each sends"
+printf "%-30s %-15s %10s %9s %6s %10s %9s %6s %11s %9s %9s\n" display path present copy ratio \
+  "time (us)" "copy (us)" allocs "pass+flip" "bytes/pr" "bytes/pass"
+present_row() {  # LABEL TAG [--no-program] NAME=VALUE...
+  local label=$1 tag=$2 program=()
   shift 2
+  if [ "${1-}" = --no-program ]; then
+    program=(--no-program)
+    shift
+  fi
   run_env=("$@")
-  counted "present-$tag" "$bin/present_bench" --count 20 >"$work/$tag.cg"
+  counted "present-$tag" "$bin/present_bench" --count 20 "${program[@]}" >"$work/$tag.cg"
   timed "$bin/present_bench" >"$work/$tag.time"
   local path p c
   path=$(sed -n 's/^present path: //p' "$work/present-$tag/stdout")
   p=$(lookup present 2 "$work/$tag.cg")
   c=$(lookup copy 2 "$work/$tag.cg")
-  printf "%-34s %-15s %12s %10s %8s %12s %12s %10s\n" "$label" "$path" "$p" "$c" "$(ratio "$p" "$c")" \
+  local out=$work/present-$tag/stdout
+  printf "%-30s %-15s %10s %9s %6s %10s %9s %6s %11s %9s %9s\n" "$label" "$path" "$p" "$c" \
+    "$(ratio "$p" "$c")" \
     "$(micro "$(lookup present 2 "$work/$tag.time")" "$(lookup present 3 "$work/$tag.time")")" \
     "$(micro "$(lookup copy 2 "$work/$tag.time")" "$(lookup copy 3 "$work/$tag.time")")" \
-    "$(lookup present 3 "$work/$tag.cg")"
+    "$(lookup present 3 "$work/$tag.cg")" "$(lookup pass+present 2 "$work/$tag.cg")" \
+    "$(awk '$1 == "sent" && $2 == "present" { print $3 }' "$out")" \
+    "$(awk '$1 == "sent" && $2 == "pass+present" { print $3 }' "$out")"
 }
 xvfb 640x480x16
 d16=$display
 xvfb 1280x1024x24
 d24=$display
 present_row "Xvfb 640x480x16" x16 DISPLAY="$d16"
-present_row "SDL dummy driver" dummy SDL_VIDEODRIVER=dummy
-present_row "Xvfb 1280x1024x24 (OpenGL)" x24 DISPLAY="$d24"
-present_row "Xvfb 1280x1024x24 (software)" x24sw DISPLAY="$d24" SDL_RENDER_DRIVER=software
+# No display behind it: its presents, not the program's passes.
+present_row "SDL dummy driver" dummy --no-program SDL_VIDEODRIVER=dummy
+present_row "Xvfb 1280x1024x24 (scaled)" x24 DISPLAY="$d24"
 
 echo
 echo "== Start-up to the first frame shown"

@@ -19,6 +19,16 @@ extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     return result;
 }
 
+struct SDL_Rect;
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    static const auto next =
+        Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    const int result = next(window, rects, count);
+    bench::FirstFrameShown();
+    return result;
+}
+
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     static const auto next = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
     next(renderer);

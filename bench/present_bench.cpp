@@ -3,8 +3,11 @@
 // set up as the program sets it up: borderless, exclusive, 640 x 480 at 16 bits, shown.
 //
 //   present_bench [benchmark flags]
-//   present_bench --count N     N calls of each, one callgrind dump each (see Count.h), and
-//                               the allocations each makes
+//   present_bench --count N [--no-program]
+//                               N calls of each, one callgrind dump each (see Count.h), and
+//                               the allocations each makes; then (unless --no-program) N
+//                               passes of the program itself shown on this display
+//                               ("pass+present"), and the bytes of pixels they sent
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/Form1.h"
 #include "bench/Count.h"
+#include "bench/ProgramDriver.h"
 #include "platform/sdl/SdlDisplay.h"
 
 namespace {
@@ -79,10 +84,38 @@ struct Display {
     }
 };
 
+// The real program's passes, each with its flip, shown on an SDL display: what a pass costs
+// where the present sends only what changed.
+int CountProgramPasses(int passes) {
+    bench::BenchBackend backend;
+    backend.realClock = true;
+    SdlDisplay display;
+    int failures = 0;
+    const int status = bench::RunProgram(
+        backend,
+        [&](Form1& form) {
+            // Over a second of passes at the display's rate: the rate line has its text.
+            for (int i = 0; i < 80; ++i) form.blt();
+            const std::uint64_t before = display.SurfaceBytesSent();
+            bench::Count(
+                "pass+present", [&] { form.blt(); }, 0, passes);
+            std::printf("sent pass+present %.0f\n",
+                        static_cast<double>(display.SurfaceBytesSent() - before) / passes);
+        },
+        &display);
+    if (status != 0) ++failures;
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int countPasses = 0;
+    bool program = true;
+    if (argc == 4 && std::strcmp(argv[3], "--no-program") == 0) {
+        program = false;
+        --argc;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
         countPasses = std::atoi(argv[2]);
         if (countPasses <= 0) {
@@ -94,30 +127,38 @@ int main(int argc, char** argv) {
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     }
     try {
-        Display display;
-        const char* path = PathName(display.driver.CurrentPresentPath());
-        std::printf("present path: %s\n", path);
-        std::fflush(stdout);
-        const std::function<void()> present = [&] { display.Present(); };
-        const std::function<void()> copy = [&] { display.Copy(); };
-        const std::function<void()> sweep = [&] { display.Sweep(); };
-        if (countPasses > 0) {
-            // Allocations are reported, not refused: on X11 the window system's own libraries
-            // allocate a reply for the round trip that ends each present.
-            bench::Count("present", present, 10, countPasses);
-            bench::Count("copy", copy, 10, countPasses);
-            bench::Count("sweep", sweep, 10, countPasses);
-            return 0;
+        {
+            Display display;
+            const char* path = PathName(display.driver.CurrentPresentPath());
+            std::printf("present path: %s\n", path);
+            std::fflush(stdout);
+            const std::function<void()> present = [&] { display.Present(); };
+            const std::function<void()> copy = [&] { display.Copy(); };
+            const std::function<void()> sweep = [&] { display.Sweep(); };
+            if (countPasses > 0) {
+                // Allocations are reported, not refused: on X11 the window system's own
+                // libraries allocate a reply for the round trip that ends each present.
+                const std::uint64_t before = display.driver.SurfaceBytesSent();
+                bench::Count("present", present, 0, countPasses);
+                std::printf(
+                    "sent present %.0f\n",
+                    static_cast<double>(display.driver.SurfaceBytesSent() - before) / countPasses);
+                bench::Count("copy", copy, 10, countPasses);
+                bench::Count("sweep", sweep, 10, countPasses);
+            } else {
+                benchmark::AddCustomContext("present path", path);
+                for (auto* c : {&present, &copy, &sweep}) {
+                    const char* name = c == &present ? "present" : c == &copy ? "copy" : "sweep";
+                    benchmark::RegisterBenchmark(name, [c](benchmark::State& state) {
+                        for (auto _ : state) (*c)();
+                    });
+                }
+                benchmark::RunSpecifiedBenchmarks();
+                benchmark::Shutdown();
+            }
         }
-        benchmark::AddCustomContext("present path", path);
-        for (auto* c : {&present, &copy, &sweep}) {
-            const char* name = c == &present ? "present" : c == &copy ? "copy" : "sweep";
-            benchmark::RegisterBenchmark(name, [c](benchmark::State& state) {
-                for (auto _ : state) (*c)();
-            });
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        // One display driver at a time: the next one starts SDL anew.
+        if (countPasses > 0 && program) return CountProgramPasses(countPasses) == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "present_bench: %s\n", e.what());
         return 1;

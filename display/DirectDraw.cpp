@@ -28,6 +28,8 @@ constexpr std::size_t kMaxBitmapFileBytes = 64 << 20;
 constexpr int kAwayWaitMs = 100;
 // Changed bands reported to the display per frame; more are merged into the last.
 constexpr std::size_t kMaxChangedRects = 8;
+// Boxes a surface keeps of what was drawn on it since its last whole fill.
+constexpr std::size_t kMaxDrawnBoxes = 4;
 
 CallObserver* observer = nullptr;
 
@@ -135,6 +137,48 @@ struct Surface {
     std::uint16_t foreColour = 0;
     std::shared_ptr<text::Font> font;
 
+    // What the pixels hold, so a flip need not compare whole frames to find what changed:
+    // after a fill of the whole surface (or when new), `base` is its colour and every pixel
+    // outside the `drawn` boxes still has it. Anything else leaves it unknown.
+    bool baseKnown = true;
+    std::uint16_t base = 0;
+    std::array<platform::Rect, kMaxDrawnBoxes> drawn{};
+    std::size_t drawnCount = 0;
+    // A primary's pixels are exactly the frame presented last.
+    bool shown = false;
+
+    void Filled(const platform::Rect& r, std::uint16_t colour) {
+        if (r.left > 0 || r.top > 0 || r.right < width || r.bottom < height) return Drew(r);
+        shown = false;
+        baseKnown = true;
+        base = colour;
+        drawnCount = 0;
+    }
+    void Drew(platform::Rect r) {
+        shown = false;
+        if (!baseKnown) return;
+        // Touching or overlapping boxes become one; past the last slot, boxes merge into it.
+        for (std::size_t i = 0; i < drawnCount; ++i) {
+            const platform::Rect& b = drawn[i];
+            if (r.left <= b.right && b.left <= r.right && r.top <= b.bottom && b.top <= r.bottom) {
+                r = Union(r, b);
+                drawn[i] = drawn[--drawnCount];
+                i = static_cast<std::size_t>(-1);
+            }
+        }
+        if (drawnCount == drawn.size()) r = Union(r, drawn[--drawnCount]);
+        drawn[drawnCount++] = r;
+    }
+    void Unknown() {
+        shown = false;
+        baseKnown = false;
+        drawnCount = 0;
+    }
+    static platform::Rect Union(const platform::Rect& a, const platform::Rect& b) {
+        return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+    }
+
     int Pitch() const { return width; }
     std::uint16_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
     std::string Name() const {
@@ -234,24 +278,29 @@ bool ClipToSurface(RECT& r, int width, int height) {
     return r.Left < r.Right && r.Top < r.Bottom;
 }
 
-// The bands of rows where `now` differs from `before`, each as narrow as its changes; past
-// the last slot, bands merge into it. Frames are whole surfaces (pitch = width).
+// The bands of rows of `box` where `now` differs from `before`, each as narrow as its
+// changes, put in `out` after its first `count`; past the last slot, bands merge into it.
+// Returns the new count. Frames are whole surfaces (pitch = width).
 std::size_t ChangedBands(const std::uint16_t* now, const std::uint16_t* before, int width,
-                         int height, std::array<platform::Rect, kMaxChangedRects>& out) {
-    std::size_t count = 0;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint16_t);
-    for (int y = 0; y < height; ++y) {
+                         const platform::Rect& box,
+                         std::array<platform::Rect, kMaxChangedRects>& out, std::size_t count) {
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(box.right - box.left) * sizeof(std::uint16_t);
+    const std::size_t first = count;
+    for (int y = box.top; y < box.bottom; ++y) {
         const std::uint16_t* a = now + static_cast<std::ptrdiff_t>(y) * width;
         const std::uint16_t* b = before + static_cast<std::ptrdiff_t>(y) * width;
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        int left = 0, right = width;
+        if (std::memcmp(a + box.left, b + box.left, rowBytes) == 0) continue;
+        int left = box.left, right = box.right;
         while (a[left] == b[left]) ++left;
         while (a[right - 1] == b[right - 1]) --right;
         platform::Rect* last = count ? &out[count - 1] : nullptr;
-        if (last && (last->bottom == y || count == out.size())) {
+        // Bands of one box join when they touch; any band joins the last past the last slot.
+        if (last && ((count > first && last->bottom == y) || count == out.size())) {
             last->left = std::min(last->left, left);
             last->right = std::max(last->right, right);
-            last->bottom = y + 1;
+            last->top = std::min(last->top, y);
+            last->bottom = std::max(last->bottom, y + 1);
         } else {
             out[count++] = platform::Rect{left, y, right, y + 1};
         }
@@ -414,6 +463,7 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
             std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
             DirectDrawSurface7 surface(NewSurface(impl_, width, height));
             surface.impl_->pixels = bmp::Convert(image, width, height, surface.impl_->format);
+            surface.impl_->Unknown();
             return surface;
         } catch (const bmp::DecodeError& e) {
             Raise(kErrInvalidFileFormat, "Invalid file format: " + path + ": " + e.what());
@@ -457,6 +507,7 @@ void DirectDraw7::RestoreAllSurfaces() {
             s.lost = false;
             // The memory comes back, the picture does not.
             std::fill(s.pixels.begin(), s.pixels.end(), std::uint16_t{0});
+            s.Filled({0, 0, s.width, s.height}, 0);
         });
     });
 }
@@ -495,6 +546,7 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
         if (!ClipToSurface(r, s.width, s.height)) return;
         blit::Fill(s.Row(r.Top) + r.Left, s.Pitch(), r.Right - r.Left, r.Bottom - r.Top,
                    static_cast<std::uint16_t>(colour));
+        s.Filled({r.Left, r.Top, r.Right, r.Bottom}, static_cast<std::uint16_t>(colour));
     });
 }
 
@@ -549,13 +601,16 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
             blit::CopyKeyed(to, d.Pitch(), from, fromPitch, width, height, s.key);
         else
             blit::Copy(to, d.Pitch(), from, fromPitch, width, height);
+        d.Drew({static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1),
+                static_cast<int>(cy1)});
     });
 }
 
 void DirectDrawSurface7::SetForeColor(std::int32_t colour) {
     AtBoundary("SetForeColor", DDERR_GENERIC, [&] {
         Surface& s = Get("SetForeColor", [&](CallText t) { return t.Hex(colour).Done(); });
-        s.foreColour = platform::Pack(blit::RgbOfColour(static_cast<std::uint32_t>(colour)), s.format);
+        s.foreColour =
+            platform::Pack(blit::RgbOfColour(static_cast<std::uint32_t>(colour)), s.format);
     });
 }
 
@@ -583,6 +638,16 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_vi
         if (!s.font) s.font = text::Font::Default(s.device->Fonts());
         s.font->Draw(text::Target{s.pixels.data(), s.Pitch(), s.width, s.height}, x, y, text,
                      s.foreColour);
+        // Glyphs may reach past their cell and their advance: a cell's height beyond them on
+        // every side.
+        const std::int64_t cell = s.font->CellHeight();
+        const std::int64_t advance = s.font->MeasureWidth(text);
+        const auto clamp = [](std::int64_t v, int limit) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, 0, limit));
+        };
+        const platform::Rect r{clamp(x - cell, s.width), clamp(y - cell, s.height),
+                               clamp(x + advance + cell, s.width), clamp(y + 2 * cell, s.height)};
+        if (r.left < r.right && r.top < r.bottom) s.Drew(r);
     });
 }
 
@@ -625,16 +690,40 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::int32_t fla
         // With one back buffer the next flip is only taken once the last has been shown.
         if (!(flags & DDFLIP_WAIT) && display.PresentPending())
             Raise(DDERR_WASSTILLDRAWING, "Flip: the last flip has not been shown yet");
-        s.pixels.swap(s.backBuffer->pixels);
+        Surface& b = *s.backBuffer;
+        // What changed is only known against a primary that still holds the frame shown.
+        const bool partial = s.shown;
+        s.pixels.swap(b.pixels);
+        std::swap(s.baseKnown, b.baseKnown);
+        std::swap(s.base, b.base);
+        std::swap(s.drawn, b.drawn);
+        std::swap(s.drawnCount, b.drawnCount);
         // The back buffer now holds the frame shown before, so what changed is found by
-        // comparing the two.
+        // comparing the two: where both are one fill colour with boxes drawn on top, only
+        // within the boxes.
         std::array<platform::Rect, kMaxChangedRects> changed;
-        const std::size_t count =
-            ChangedBands(s.pixels.data(), s.backBuffer->pixels.data(), s.width, s.height, changed);
+        std::size_t count = 0;
+        if (partial && s.baseKnown && b.baseKnown && s.base == b.base) {
+            std::array<platform::Rect, 2 * kMaxDrawnBoxes> boxes;
+            std::size_t n = 0;
+            for (const Surface* f : {&s, &b})
+                for (std::size_t i = 0; i < f->drawnCount; ++i)
+                    if (std::find(boxes.begin(), boxes.begin() + n, f->drawn[i]) ==
+                        boxes.begin() + n)
+                        boxes[n++] = f->drawn[i];
+            for (std::size_t i = 0; i < n; ++i)
+                count = ChangedBands(s.pixels.data(), b.pixels.data(), s.width, boxes[i], changed,
+                                     count);
+        } else if (partial) {
+            count = ChangedBands(s.pixels.data(), b.pixels.data(), s.width,
+                                 {0, 0, s.width, s.height}, changed, 0);
+        }
+        s.shown = false;
         display.Present(platform::FrameView{s.pixels.data(), s.Pitch(), s.width, s.height},
                         platform::PresentOptions{.waitForRefresh = (flags & DDFLIP_WAIT) != 0,
-                                                 .partial = true,
+                                                 .partial = partial,
                                                  .changed = std::span(changed.data(), count)});
+        s.shown = true;
     });
 }
 

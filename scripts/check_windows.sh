@@ -6,7 +6,7 @@
 # takes it again when back, ends with 0 on a click, a close request and Ctrl+C in its console,
 # and a missing or garbled texture.bmp
 # ends it with 1; after every end the desktop's mode is back and nothing is left running.
-#   TARNAVEL_XVFB_DISPLAYS  display numbers to try (default 91 to 99)
+#   TARNAVEL_XVFB_DISPLAYS  the display numbers to take one from, say 61-69 (scripts/xvfb.sh)
 #   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
 #   WINEPREFIX              the Wine prefix to use (default: a fresh one, removed at the end)
 # --program-only builds and runs the real program only (no logic tests, no package).
@@ -30,14 +30,14 @@ if [[ -z ${WINEPREFIX:-} ]]; then
 fi
 # No Mono or Gecko installer, no Wine chatter on the program's standard error.
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-xvfb_pid= wm_pid= other_pid= program_pid=
+wm_pid= other_pid= program_pid=
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
     [[ -n $other_pid ]] && kill "$other_pid" 2>/dev/null
     # Ends this prefix's Wine processes only (its server, services and desktop).
     wineserver -k 2>/dev/null
     [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    xvfb_stop
     wait 2>/dev/null
     $own_prefix && rm -rf "$WINEPREFIX"
     rm -rf "$work"
@@ -45,6 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 . "$root/tests/script_lib.sh"
+. "$root/scripts/xvfb.sh"
 step() { echo "== $* ($SECONDS s)"; }
 
 # --- The build, its tests and its package ------------------------------------------------
@@ -82,18 +83,9 @@ fi
 
 # --- The program on an X server of its own -----------------------------------------------
 step "X server"
-for n in ${TARNAVEL_XVFB_DISPLAYS:-91 92 93 94 95 96 97 98 99}; do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x16 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo >/dev/null 2>&1 && break
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-done
-[[ -n $xvfb_pid ]] || { echo "check_windows: no X server could be started" >&2; exit 1; }
+# Wine changes the X screen's mode through RandR: a larger screen, with the program's mode added.
+XVFB_SCREEN=1024x768x16
+xvfb_start || exit 1
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done

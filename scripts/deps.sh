@@ -4,16 +4,22 @@ TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils imagemagick valgrind
+  xvfb xdotool x11-apps x11-utils imagemagick valgrind tesseract-ocr
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest openbox x11-xserver-utils xterm wmctrl
   tesseract-ocr unzip
 )
 
+# Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland
+# compositor.
+TARNAVEL_BENCH_PACKAGES=(xterm weston)
+
+# Installs TARNAVEL_PACKAGES, or the packages named.
 tarnavel_install_deps() {
-  local missing=()
-  for p in "${TARNAVEL_PACKAGES[@]}"; do
+  local missing=() wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${TARNAVEL_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

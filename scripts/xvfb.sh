@@ -1,7 +1,8 @@
 # A virtual X server of our own for scripts that run the program without a display, and
 # pictures of its screen. Source it, then:
 #   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16) on a free
-#                                    display; exports DISPLAY
+#                                    display (one of TARNAVEL_XVFB_DISPLAYS, say 61-69, when
+#                                    set); exports DISPLAY
 #   xvfb_stop                        end it (safe to call twice, or when none was started)
 #   xvfb_wait_window NAME SECS [PID] wait until a window titled NAME is visible; gives up
 #                                    early if process PID ends
@@ -16,12 +17,28 @@ XVFB_SCREEN=${XVFB_SCREEN:-640x480x16}
 XVFB_PID=""
 
 xvfb_start() {
-  # -displayfd: the server picks a free display itself and names it once it takes
-  # connections, so servers started side by side never race for a number.
+  local range=${TARNAVEL_XVFB_DISPLAYS-} n
+  if [ -z "$range" ]; then
+    _xvfb_start_on ""
+    return
+  fi
+  for ((n = ${range%-*}; n <= ${range#*-}; n++)); do
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    # A number taken meanwhile makes the server end at once; try the next.
+    _xvfb_start_on ":$n" 2>/dev/null && return 0
+  done
+  echo "xvfb: no free display in $range" >&2
+  return 1
+}
+
+_xvfb_start_on() {
+  # -displayfd: the server names its display once it takes connections (picking a free one
+  # itself when given none), so servers started side by side never race for a number.
   local fifo number
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  # shellcheck disable=SC2086
+  Xvfb $1 -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   if ! read -r -t 20 number <"$fifo"; then
     rm -f "$fifo"

@@ -399,6 +399,79 @@ TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
     EXPECT_LE(backend.ticks - before, 17u);
 }
 
+// What a flip says changed, copied onto the frame shown before, gives the new frame,
+// however the frame was drawn; a flip after the primary itself was drawn on is whole.
+TEST_F(DirectDraw565Test, AFlipReportsWhatDiffersFromTheFrameShown) {
+    using Draw = std::function<void(DirectDrawSurface7 & back, DirectDrawSurface7 & primary,
+                                    DirectDrawSurface7 & tile, int frame)>;
+    const auto tileAt = [](DirectDrawSurface7& back, DirectDrawSurface7& tile, int x, int y) {
+        back.BltFast(x, y, tile, Rect(0, 0, 8, 8), DDBLTFAST_WAIT);
+    };
+    struct Case {
+        const char* name;
+        Draw draw;
+        std::vector<bool> whole;  // per flip
+    } cases[] = {
+        {"a clear and two boxes that move",
+         [&](auto& back, auto&, auto& tile, int f) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0);
+             tileAt(back, tile, 100 + f, 200);
+             tileAt(back, tile, 10, 10 + f);
+         },
+         {true, false, false, false}},
+        // More bands than a flip reports: later ones above earlier ones merge into the last.
+        {"a clear and many boxes, bottom up",
+         [&](auto& back, auto&, auto& tile, int f) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0);
+             for (int i = 0; i < 12; ++i) tileAt(back, tile, 20 * i + f, 400 - 30 * i);
+         },
+         {true, false, false, false}},
+        {"a clear in another colour each frame",
+         [&](auto& back, auto&, auto& tile, int f) {
+             back.BltColorFill(Rect(0, 0, 0, 0), f % 2 ? 0x1234 : 0);
+             tileAt(back, tile, 300, 300);
+         },
+         {true, false, false, false}},
+        {"no clear, parts filled",
+         [&](auto& back, auto&, auto&, int f) {
+             back.BltColorFill(Rect(5 * f, 0, 5 * f + 3, 480), 0x7E0 + f);
+         },
+         {true, false, false, false}},
+        {"the primary drawn on between flips",
+         [&](auto& back, auto& primary, auto& tile, int f) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0);
+             tileAt(back, tile, 50, 50);
+             if (f == 1) primary.BltColorFill(Rect(600, 400, 640, 480), 0xFFFF);
+         },
+         {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface7 primary = Primary();
+        DirectDrawSurface7 back = BackOf(primary);
+        DirectDrawSurface7 tile = Plain(8, 8);
+        std::vector<std::uint16_t> shown;
+        for (int f = 0; f < static_cast<int>(c.whole.size()); ++f) {
+            SCOPED_TRACE("flip " + std::to_string(f));
+            tile.BltColorFill(Rect(0, 0, 0, 0), 0x0841 * (f + 1));
+            c.draw(back, primary, tile, f);
+            primary.Flip(nullptr, DDFLIP_WAIT);
+            const std::vector<std::uint16_t>& now = backend.lastFrame.pixels;
+            EXPECT_EQ(!backend.lastPartial, c.whole[static_cast<std::size_t>(f)]);
+            if (!backend.lastPartial) {
+                shown = now;
+                continue;
+            }
+            ASSERT_EQ(shown.size(), now.size());
+            for (const platform::Rect& r : backend.lastChanged)
+                for (int y = r.top; y < r.bottom; ++y)
+                    std::copy(now.begin() + y * 640 + r.left, now.begin() + y * 640 + r.right,
+                              shown.begin() + y * 640 + r.left);
+            EXPECT_TRUE(shown == now);
+        }
+    }
+}
+
 TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {
     DirectDrawSurface7 plain = Plain(2, 1);
     backend.LoseExclusive();

@@ -420,15 +420,23 @@ TEST(FramePass, WhileAwayEachLookWaitsAndAnEventEndsTheWait) {
 
 // What a flip reports as changed is exactly what differs from the frame before: copying
 // only that onto the frame before gives the new frame, and a frame whose strip or rate
-// changes reports little of the screen.
+// changes reports little of the screen. The first frame, and the first after the surfaces
+// were restored, are whole.
 TEST(FramePass, AFlipReportsWhatChanged) {
     Program p;
     p.backend.ticks = 100;
     std::vector<std::uint16_t> shown(kW * kH, 0);
-    std::uint64_t checked = 0, changedPixels = 0;
+    std::uint64_t checked = 0, changedPixels = 0, partial = 0;
+    std::vector<std::uint64_t> whole;
     p.backend.onFlip = [&](HeadlessDriver& b, const HeadlessDriver::Frame& f) {
         b.ticks += 16;
-        ASSERT_TRUE(b.lastPartial);
+        ++checked;
+        if (!b.lastPartial) {
+            whole.push_back(b.flips);
+            shown = f.pixels;
+            return;
+        }
+        ++partial;
         for (const platform::Rect& r : b.lastChanged) {
             changedPixels += static_cast<std::uint64_t>(r.right - r.left) * (r.bottom - r.top);
             for (int y = r.top; y < r.bottom; ++y)
@@ -436,14 +444,20 @@ TEST(FramePass, AFlipReportsWhatChanged) {
                           shown.begin() + y * kW + r.left);
         }
         EXPECT_TRUE(shown == f.pixels) << "frame " << b.flips;
-        ++checked;
     };
-    p.Run([](HeadlessDriver& b) {
+    std::uint64_t lostAt = 0;
+    p.Run([&](HeadlessDriver& b) {
+        if (b.flips == 60 && lostAt == 0) {
+            b.LoseExclusive();
+            lostAt = b.pumps;
+        }
+        if (lostAt != 0 && b.pumps == lostAt + 3) b.RegainExclusive();
         if (b.flips == 130) b.PushEvent(Event::Click);
     });
     EXPECT_EQ(checked, 130u);
+    EXPECT_EQ(whole, (std::vector<std::uint64_t>{1, 61}));
     // The banner and the rate line, not the screen: well under a tenth of it a frame.
-    EXPECT_LT(changedPixels / checked, static_cast<std::uint64_t>(kW * kH / 10));
+    EXPECT_LT(changedPixels / partial, static_cast<std::uint64_t>(kW * kH / 10));
 }
 
 TEST(FramePass, WorksOnA555Display) {

@@ -2,6 +2,7 @@
 // and termination signals caught while watched.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,15 +56,24 @@ TEST(PosixSystem, TheProgramDirectoryIsTheBinarysOwn) {
               std::filesystem::canonical("/proc/self/exe").parent_path());
 }
 
+// Whether a wait on `fd` would end at once.
+bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return fd >= 0 && poll(&p, 1, 0) == 1;
+}
+
 TEST(PosixSystem, SignalsAreCaughtOnlyWhileWatched) {
     platform::PosixSystem system;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         system.WatchTermination(true);
         EXPECT_FALSE(system.TakeTerminationRequest());
+        EXPECT_FALSE(Readable(system.TerminationFd()));
         std::raise(signal);
+        EXPECT_TRUE(Readable(system.TerminationFd())) << "a request wakes a wait on it";
         EXPECT_TRUE(system.TakeTerminationRequest());
         EXPECT_FALSE(system.TakeTerminationRequest()) << "a request is reported once";
+        EXPECT_FALSE(Readable(system.TerminationFd())) << "taken, it wakes no wait again";
         system.WatchTermination(false);
     }
     // Watched, a write to a closed pipe fails instead of killing the process.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/Host.h"
+#include "platform/posix/PosixSystem.h"
 #include "platform/sdl/SdlDisplay.h"
 
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
@@ -184,9 +186,28 @@ class ScopedEnv {
 
 // An X server of the test's own. With -displayfd it picks a free display number itself and
 // writes it once it takes connections, so tests running side by side never race for one.
+// TARNAVEL_XVFB_DISPLAYS ("61-69") keeps it to those numbers, on a machine shared out so.
 class Xvfb {
   public:
     explicit Xvfb(const std::string& screen) {
+        const char* range = std::getenv("TARNAVEL_XVFB_DISPLAYS");
+        int first = -1, last = -1;
+        if (!range || std::sscanf(range, "%d-%d", &first, &last) != 2) {
+            Start("", screen);
+            return;
+        }
+        for (int n = first; n <= last && display_.empty(); ++n) {
+            // A taken number makes the server end at once.
+            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+            Start(":" + std::to_string(n), screen);
+        }
+    }
+
+    // Empty if the server did not come up.
+    const std::string& Display() const { return display_; }
+
+  private:
+    void Start(const std::string& number, const std::string& screen) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -194,12 +215,15 @@ class Xvfb {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                            "0", screen, "-nolisten", "tcp", "-noreset"},
-                                           &actions);
+        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                      "-screen",   "0",          screen,
+                                      "-nolisten", "tcp",        "-noreset"};
+        if (!number.empty()) args.insert(args.begin() + 1, number);
+        server_.Stop();
+        const bool started = server_.Start(args, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        std::string number;
+        std::string got;
         const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (started && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fds[0], POLLIN, 0};
@@ -207,18 +231,14 @@ class Xvfb {
             char c = 0;
             if (read(fds[0], &c, 1) != 1) break;  // the server ended
             if (c == '\n') {
-                display_ = ":" + number;
+                display_ = ":" + got;
                 break;
             }
-            number += c;
+            got += c;
         }
         close(fds[0]);
     }
 
-    // Empty if the server did not come up.
-    const std::string& Display() const { return display_; }
-
-  private:
     Child server_;
     std::string display_;
 };
@@ -488,9 +508,13 @@ class SdlDisplayTest : public ::testing::Test {
         ASSERT_NO_THROW(b.ShowWindow());
     }
 
-    void Present(const Frame& f, bool waitForRefresh = false) {
+    // With `changed`, only those rectangles differ from the frame presented before.
+    void Present(const Frame& f, bool waitForRefresh = false,
+                 std::optional<std::vector<platform::Rect>> changed = std::nullopt) {
         platform::PresentOptions options;
         options.waitForRefresh = waitForRefresh;
+        options.partial = changed.has_value();
+        if (changed) options.changed = *changed;
         ASSERT_NO_THROW(Driver().Present(View(f), options));
     }
 
@@ -537,6 +561,8 @@ class SdlDisplayTest : public ::testing::Test {
                   0);
         helperId_ = Line(helperId_.substr(0, helperId_.find('\n')));
     }
+
+    void StopHelper() { helper_.Stop(); }
 
     // xdotool with `ID` standing for our window and `HELPER` for the helper's.
     int Xdotool(const std::string& actions) {
@@ -715,20 +741,17 @@ void PrintTo(const ScaledCase& c, std::ostream* os) {
     *os << c.screen;
 }
 
-class SdlDisplayScaled : public SdlDisplayTest,
-                         public ::testing::WithParamInterface<std::tuple<ScaledCase, const char*>> {
-};
+class SdlDisplayScaled : public SdlDisplayTest, public ::testing::WithParamInterface<ScaledCase> {};
 
 // Where 640x480 cannot be had the desktop's mode stays, and the picture is scaled up with
-// its aspect kept, sharp, between black bars.
+// its aspect kept, sharp, between black bars: by the driver itself into the window's own
+// surface, no renderer. A frame that changed in one rectangle shows whole once that is sent.
 TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
-    const auto& [c, driver] = GetParam();
-    ScopedEnv renderDriver("SDL_RENDER_DRIVER",
-                           *driver ? std::optional<std::string>(driver) : std::nullopt);
+    const ScaledCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartServer(c.screen));
     ASSERT_NO_FATAL_FAILURE(ShowExclusive());
     EXPECT_EQ(Driver().Format(), platform::kRgb565);
-    EXPECT_EQ(Driver().CurrentPresentPath(), Path::Renderer);
+    EXPECT_EQ(Driver().CurrentPresentPath(), Path::WindowSurface);
 
     std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
     ASSERT_TRUE(info) << "WindowHandle() names no window once the renderer is made";
@@ -740,11 +763,26 @@ TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
 
     const int pictureW = static_cast<int>(kModeWidth * c.scale + 0.5);
     const int pictureH = static_cast<int>(kModeHeight * c.scale + 0.5);
+    Frame frame(Driver().Format(), 0);
+    const platform::Rect strip{170, 225, 470, 255};
     for (int seed : {0, 7}) {
         SCOPED_TRACE("frame " + std::to_string(seed));
-        const Frame frame(Driver().Format(), seed);
-        ASSERT_NO_FATAL_FAILURE(Present(frame, seed != 0));
+        if (seed == 0) {
+            ASSERT_NO_FATAL_FAILURE(Present(frame));
+        } else {
+            const Frame other(Driver().Format(), seed);
+            for (int y = strip.top; y < strip.bottom; ++y)
+                std::copy_n(other.pixels.begin() + y * other.pitch + strip.left,
+                            strip.right - strip.left,
+                            frame.pixels.begin() + y * frame.pitch + strip.left);
+            ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{strip}));
+        }
         std::vector<Expected> points = ScaledFrame(frame, c.scale, c.left, c.top);
+        for (int sy = strip.top; sy < strip.bottom; sy += 7)
+            for (int sx = strip.left; sx < strip.right; sx += 37)
+                points.push_back({c.left + static_cast<int>((sx + 0.5) * c.scale),
+                                  c.top + static_cast<int>((sy + 0.5) * c.scale),
+                                  frame.At(sx, sy)});
         // The picture's own corners.
         points.push_back({c.left, c.top, frame.At(0, 0)});
         points.push_back({c.left + pictureW - 1, c.top + pictureH - 1, frame.At(639, 479)});
@@ -762,19 +800,16 @@ TEST_P(SdlDisplayScaled, ModeFallsBackToTheDesktopScaled) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, SdlDisplayScaled,
-    ::testing::Combine(::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
-                                         ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
-                                         ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
-                                         ScaledCase{"1024x600x16", 1024, 600, 1.25, 112, 0}),
-                       ::testing::Values("", "software")),
-    [](const auto& info) {
-        std::string name = std::get<0>(info.param).screen;
-        std::replace(name.begin(), name.end(), 'x', '_');
-        const std::string driver = std::get<1>(info.param);
-        return name + (driver.empty() ? "_first_renderer" : "_" + driver);
-    });
+INSTANTIATE_TEST_SUITE_P(Screens, SdlDisplayScaled,
+                         ::testing::Values(ScaledCase{"1280x1024x24", 1280, 1024, 2.0, 0, 32},
+                                           ScaledCase{"1024x768x24", 1024, 768, 1.6, 0, 0},
+                                           ScaledCase{"1920x1080x24", 1920, 1080, 2.25, 240, 0},
+                                           ScaledCase{"1024x600x16", 1024, 600, 1.25, 112, 0}),
+                         [](const auto& info) {
+                             std::string name = info.param.screen;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return name;
+                         });
 
 TEST_F(SdlDisplayTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     struct Case {
@@ -982,6 +1017,33 @@ std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
     return {};
 }
 
+// A window uncovered gets its picture back from the driver: the whole of the last frame,
+// also where the frames since sent only what changed (a strip, then nothing). Xvfb keeps no
+// backing store, so what was under the other window is gone until the driver draws it.
+TEST_F(SdlDisplayTest, AnUncoveredWindowShowsTheLastFrameAgain) {
+    for (const char* screen : {"640x480x16", "1280x1024x24"}) {
+        SCOPED_TRACE(screen);
+        ASSERT_NO_FATAL_FAILURE(StartServer(screen));
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        PumpFor(200ms);
+        Frame frame(Driver().Format(), 5);
+        ASSERT_NO_FATAL_FAILURE(Present(frame));
+        // A strip across the part the other window is about to cover changes.
+        const platform::Rect strip{400, 30, 640, 60};
+        const Frame other(Driver().Format(), 9);
+        for (int y = strip.top; y < strip.bottom; ++y)
+            std::copy_n(other.pixels.begin() + y * other.pitch + strip.left,
+                        strip.right - strip.left,
+                        frame.pixels.begin() + y * frame.pitch + strip.left);
+        ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{strip}));
+        ASSERT_NO_FATAL_FAILURE(StartHelper());  // over the top right of the picture
+        ASSERT_NO_FATAL_FAILURE(Present(frame, true, std::vector<platform::Rect>{}));
+        StopHelper();
+        PumpFor(300ms);
+        EXPECT_TRUE(ScreenShows(OnScreen(frame, screen)));
+    }
+}
+
 // A frame presented while nothing of the window is on the screen goes up once the window is
 // back: the screen always shows the last frame presented, with no repaint by the program.
 TEST_F(SdlDisplayTest, FrameKeptWhileAwayShowsOnceBack) {
@@ -1041,7 +1103,7 @@ TEST_F(SdlDisplayTest, FrameKeptWhileAwayShowsOnceBack) {
 TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
     struct Case {
         const char* name;
-        const char* during;  // xdotool, 200 ms into the wait; null for none
+        const char* during;  // xdotool, 200 ms into the wait ("TERM": SIGTERM); null for none
         bool closeFirst;     // a close request pending before the wait
         int timeoutMs;
         std::optional<Event> event;  // what Wait gives; nullopt: it returns false
@@ -1056,7 +1118,12 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         // No event for the program, but news it must see at once.
         {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
          false},
+        // No event either: the request is the system driver's to report.
+        {"a request to end during the wait", "TERM", false, 20000, std::nullopt, true},
     };
+    // As the host wires them: the system driver's requests to end wake the display's waits.
+    platform::PosixSystem system;
+    system.WatchTermination(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
@@ -1069,7 +1136,14 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
             ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
         }
         std::thread during;
-        if (c.during) {
+        const bool terminate = c.during && std::string(c.during) == "TERM";
+        Driver().WakeOn(system.TerminationFd());
+        if (terminate) {
+            during = std::thread([] {
+                std::this_thread::sleep_for(200ms);
+                kill(getpid(), SIGTERM);
+            });
+        } else if (c.during) {
             std::vector<std::string> args{"sh", "-c", "sleep 0.2; xdotool \"$@\"", "sh"};
             std::istringstream words(c.during);
             for (std::string w; words >> w;)
@@ -1079,14 +1153,15 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         Event e{};
         const auto start = std::chrono::steady_clock::now();
         // As the program waits: look, take what came, look again until the time is up.
-        bool got = false;
+        bool got = false, ended = false;
         for (;;) {
             const auto left =
                 std::chrono::milliseconds(c.timeoutMs) - (std::chrono::steady_clock::now() - start);
             Driver().WaitForEvent(static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
             got = Driver().Poll(e);
-            if (got || !Driver().Active() ||
+            ended = system.TakeTerminationRequest();
+            if (got || ended || !Driver().Active() ||
                 std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(c.timeoutMs))
                 break;
         }
@@ -1097,14 +1172,16 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
             EXPECT_EQ(e, *c.event);
         }
         EXPECT_EQ(Driver().Active(), c.activeAfter);
+        EXPECT_EQ(ended, terminate);
         // Bounds far from any timing: an event or news ends the wait long before its time-out,
         // and with nothing to end it the wait lasts its time-out (SDL's clock counts whole ms).
-        if (c.event || !c.activeAfter) {
+        if (c.event || !c.activeAfter || terminate) {
             EXPECT_LT(waited, kPatience);
         } else {
             EXPECT_GE(waited, std::chrono::milliseconds(c.timeoutMs) - 2ms);
         }
     }
+    system.WatchTermination(false);
 }
 
 // Whatever the X server says of its mode's refresh (Xvfb's modes have no dot clock, so

@@ -5,7 +5,7 @@
 set -u
 program=${1:?usage: exit_paths_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool xwininfo xmessage; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
@@ -85,6 +85,29 @@ for how in click SIGINT SIGTERM; do
   check "$how: exits 0 (got $status)" test "$status" -eq 0
   check "$how: the window is gone" eval "! xwininfo -id $window >/dev/null 2>&1"
 done
+
+# ---- a request to end while the display is away -------------------------------------------
+# Away, the program sleeps between its looks (no spinning), and a request to end wakes it.
+dir=$(make_dir away)
+start "$dir"
+xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
+other=$!
+started+=("$other")
+other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+xdotool windowfocus --sync "$other_id"
+sleep 0.5
+busy=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+sleep 2
+busy=$(($(awk '{ print $14 + $15 }' "/proc/$pid/stat") - busy))
+check "away: under a tenth of a core over 2 s ($busy of $(($(getconf CLK_TCK) * 2)) ticks)" \
+  test "$busy" -lt "$(($(getconf CLK_TCK) / 5))"
+begin=$(date +%s%N)
+kill -s TERM "$pid"
+wait_end
+took=$((($(date +%s%N) - begin) / 1000000))
+check "SIGTERM while away: exits 0 (got $status)" test "$status" -eq 0
+check "SIGTERM while away: ends within a second (took $took ms)" test "$took" -lt 1000
+kill "$other" 2>/dev/null
 
 # ---- a bad strip at start-up -----------------------------------------------------------------
 dir=$(make_dir missing); rm "$dir/texture.bmp"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The built program animating in its real window under Xvfb (640x480x16): the strip shows
-# only inside the banner's letters and moves; taking the focus away stops it and giving
-# the focus back resumes it, a hundred times over; then a click ends it with status 0.
-# Exit 77 (skipped) when the X tools are missing.
+# only inside the banner's letters and moves; the rate line reads the display's refresh
+# (Xvfb says none, so 60) give or take five once it has run 3 s; taking the focus away stops
+# it and giving the focus back resumes it, a hundred times over; then a click ends it with
+# status 0. Exit 77 (skipped) when the X tools are missing.
 set -u
 program=${1:?usage: real_window_animation_test.sh PATH-TO-TARNAVEL}
-for tool in Xvfb xdotool xwd convert xmessage; do
+for tool in Xvfb xdotool xwd convert xmessage tesseract; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
@@ -52,6 +53,14 @@ check "the strip shows through part of the banner only (lit fraction $lit)" \
 around=$(convert "$work/shot.png" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)
 check "black around the banner and the text" test "$around" -eq 0
 check "the banner animates" moves_from "$(banner)"
+
+# The rate line, read off the screen: its corner made 4x larger, dark on white.
+sleep 2.5
+xwd -root -silent | convert xwd:- -crop 320x64+0+0 +repage -resize 400% -negate "$work/rate.png"
+rate=$(tesseract "$work/rate.png" - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1)
+check "after 3 s the rate line reads 55 to 65 (read: '${rate}')" \
+  awk -v r="$rate" 'BEGIN { exit !(r != "" && r >= 55 && r <= 65) }'
+check "and the banner still animates" moves_from "$(banner)"
 
 # Another window to take the focus: a small one in a corner, away from the banner.
 xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &

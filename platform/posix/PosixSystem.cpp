@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,8 +15,18 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t terminationRequested = 0;
+// The write end of the self-pipe of the one system object that has one.
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnTerminationSignal(int) {
+    const int fd = wakeFd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const int saved = errno;
+        // Non-blocking: a full pipe already says as much.
+        [[maybe_unused]] const ssize_t n = ::write(fd, "t", 1);
+        errno = saved;
+    }
     terminationRequested = 1;
 }
 
@@ -25,8 +36,24 @@ extern "C" void OnTerminationSignal(int) {
 
 }  // namespace
 
+PosixSystem::PosixSystem() {
+    int expected = -1;
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_[0] = wake_[1] = -1;
+    } else if (!wakeFd.compare_exchange_strong(expected, wake_[1])) {
+        // Signals have one handler: only the first object's pipe hears them.
+        ::close(wake_[0]);
+        ::close(wake_[1]);
+        wake_[0] = wake_[1] = -1;
+    }
+}
+
 PosixSystem::~PosixSystem() {
     WatchTermination(false);
+    if (wake_[1] < 0) return;
+    wakeFd.store(-1);
+    ::close(wake_[0]);
+    ::close(wake_[1]);
 }
 
 std::uint32_t PosixSystem::TicksMs() {
@@ -85,6 +112,7 @@ void PosixSystem::WatchTermination(bool on) {
     if (on == watching_) return;
     watching_ = on;
     if (on) {
+        DrainWake();
         terminationRequested = 0;
         struct sigaction sa {};
         sa.sa_handler = OnTerminationSignal;
@@ -109,9 +137,19 @@ void PosixSystem::WatchTermination(bool on) {
     }
 }
 
+void PosixSystem::DrainWake() {
+    char bytes[64];
+    if (wake_[0] >= 0)
+        while (::read(wake_[0], bytes, sizeof bytes) > 0) {
+        }
+}
+
 bool PosixSystem::TakeTerminationRequest() {
+    // The handler writes its byte before it sets the flag, so no byte outlives a clear flag
+    // (which would wake every wait); and no system call while nothing came.
     if (!terminationRequested) return false;
     terminationRequested = 0;
+    DrainWake();
     return true;
 }
 void PosixSystem::ReportError(const std::string& line, Report) {

@@ -9,7 +9,7 @@ namespace platform {
 
 class PosixSystem final : public System {
   public:
-    PosixSystem() = default;
+    PosixSystem();
     ~PosixSystem() override;
     PosixSystem(const PosixSystem&) = delete;
     PosixSystem& operator=(const PosixSystem&) = delete;
@@ -21,8 +21,15 @@ class PosixSystem final : public System {
     bool TakeTerminationRequest() override;
     void ReportError(const std::string& line, Report kind) override;
 
+    // Readable while a termination request is pending (until TakeTerminationRequest), so a
+    // display driver can wait on it beside its own connection; -1 if it could not be made.
+    int TerminationFd() const { return wake_[0]; }
+
   private:
+    void DrainWake();
+
     bool watching_ = false;
+    int wake_[2] = {-1, -1};  // self-pipe: the signal handler writes, waits read
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
     struct sigaction oldHup_ {};

@@ -124,16 +124,19 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         videoUp_ = true;
     }
     const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
-    // On a 16-bit desktop the window keeps the display's own visual, so its surface can
-    // take our rows. Anywhere else frames go through a renderer, and the window is made
-    // for OpenGL up front: the OpenGL renderer would otherwise make the window anew, and
-    // with it the handle the program holds.
+    // On X11 the window's own surface is shared memory the server reads, at any depth: frames
+    // are scaled and widened into it, no OpenGL. Elsewhere, on a 16-bit desktop the surface
+    // takes our rows as they are; anywhere else frames go through a renderer, and the window
+    // is made for OpenGL up front: the OpenGL renderer would otherwise make the window anew,
+    // and with it the handle the program holds.
+    const char* video = SDL_GetCurrentVideoDriver();
+    onX11_ = video && std::strcmp(video, "x11") == 0;
     SDL_DisplayMode desktop{};
     const SDL_Point corner{desc.left, desc.top};
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
-    if (!desktop16)
+    if (!desktop16 && !onX11_)
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
@@ -141,6 +144,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
     windowId_ = SDL_GetWindowID(window_);
+    connectionFd_ = x11::ConnectionFd(window_);
     left_ = desc.left;
     top_ = desc.top;
     width_ = desc.width;
@@ -208,6 +212,7 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
     if (kept_.size() != pixels) kept_.assign(pixels, 0);
+    wholeNext_ = true;
     modeSet_ = true;
     modeRefused_ = false;
     modeWidth_ = width;
@@ -246,11 +251,14 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
     if (modeSet_ && (w != modeWidth_ || h != modeHeight_))
         throw DriverError("Present: a " + Size(w, h) + " frame on a " +
                           Size(modeWidth_, modeHeight_) + " display mode");
+    const std::span<const Rect> changed =
+        options.partial ? options.changed : std::span<const Rect>{};
+    const bool all = !options.partial || wholeNext_;
+    Keep(frame, changed, all);
     if (!IsActive()) {
-        Keep(frame);  // nothing of the window is on the screen
+        wholeNext_ = true;  // nothing of the window is on the screen
         return;
     }
-    keptIsLast_ = false;
     // With one back buffer the frame before must have been shown first.
     if (options.waitForRefresh && pacer_.Pending(NowNs())) {
         const std::int64_t at = pacer_.ShownAtNs();
@@ -259,7 +267,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    Draw(frame, options.waitForRefresh);
+    Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(NowNs());
 }
 
@@ -377,8 +385,9 @@ void SdlDisplay::DecidePath(int width, int height) {
     }
     pathWidth_ = width;
     pathHeight_ = height;
+    wholeNext_ = true;
     // A window cannot go back to its own surface once it has a renderer.
-    if (!renderer_ && surface_->Fits(width, height)) {
+    if (!renderer_ && (onX11_ ? surface_->Usable() : surface_->Fits(width, height))) {
         path_ = PresentPath::WindowSurface;
         return;
     }
@@ -404,28 +413,48 @@ void SdlDisplay::MakeRenderer(int width, int height) {
     renderer_->Prepare(width, height);
 }
 
-void SdlDisplay::Draw(const FrameView& frame, bool waitForRefresh) {
+void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, bool all,
+                      bool waitForRefresh) {
     const int w = frame.width, h = frame.height;
     if (path_ == PresentPath::Undecided || w != pathWidth_ || h != pathHeight_) DecidePath(w, h);
+    all = all || wholeNext_;
+    wholeNext_ = false;
     if (path_ == PresentPath::Renderer) {
         renderer_->Present(frame, waitForRefresh);
         return;
     }
-    if (surface_->Present(frame)) return;
-    // The system reshaped the window behind our back; it is not coming back to this
-    // frame's shape, so from now on the frame is scaled.
+    if (surface_->Present(frame, changed, all)) return;
+    // The window's surface changed behind our back into one that cannot take our frames:
+    // from now on they go through a renderer.
     DecidePath(w, h);
     if (path_ == PresentPath::Renderer) renderer_->Present(frame, false);
 }
 
-void SdlDisplay::Keep(const FrameView& frame) {
+void SdlDisplay::Keep(const FrameView& frame, std::span<const Rect> changed, bool all) {
     const auto pixels = static_cast<std::size_t>(frame.width) * frame.height;
     // Only a frame presented before any mode is set can find the buffer of another size.
-    if (kept_.size() != pixels) kept_.resize(pixels);
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(kept_.data() + static_cast<std::size_t>(y) * frame.width,
-                    frame.pixels + static_cast<std::size_t>(y) * frame.pitch,
-                    static_cast<std::size_t>(frame.width) * sizeof(std::uint16_t));
+    if (kept_.size() != pixels) {
+        kept_.resize(pixels);
+        all = true;
+    }
+    if (!keptIsLast_ || keptWidth_ != frame.width || keptHeight_ != frame.height) all = true;
+    const auto copy = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(kept_.data() + static_cast<std::size_t>(y) * frame.width + left,
+                        frame.pixels + static_cast<std::size_t>(y) * frame.pitch + left,
+                        static_cast<std::size_t>(right - left) * sizeof(std::uint16_t));
+    };
+    if (all) {
+        copy(0, 0, frame.width, frame.height);
+    } else {
+        // The rest is as the frame before left it.
+        for (const Rect& r : changed) {
+            const int left = std::clamp(r.left, 0, frame.width);
+            const int right = std::clamp(r.right, left, frame.width);
+            const int top = std::clamp(r.top, 0, frame.height);
+            copy(left, top, right, std::clamp(r.bottom, top, frame.height));
+        }
+    }
     keptWidth_ = frame.width;
     keptHeight_ = frame.height;
     keptIsLast_ = true;
@@ -435,9 +464,10 @@ void SdlDisplay::ShowKeptFrame() {
     if (!keptIsLast_ || !IsActive()) return;
     if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
     try {
-        Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, false);
+        Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, {}, true, false);
     } catch (const DriverError&) {
         // Poll and Wait never throw; the next Present meets the same failure and says so.
+        wholeNext_ = true;
     }
 }
 

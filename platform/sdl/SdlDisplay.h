@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/Display.h"
@@ -27,7 +28,7 @@ class SdlDisplay final : public Display, public Events {
     // window is shown (only then does a refused mode switch show).
     enum class PresentPath {
         Undecided,
-        WindowSurface,  // rows copied straight into the window's own 16-bit surface
+        WindowSurface,  // the window's own surface, scaled and widened into where needed
         Renderer,       // one streaming texture, scaled to the window with aspect kept
     };
 
@@ -55,8 +56,15 @@ class SdlDisplay final : public Display, public Events {
     bool Poll(Event& event) override;
     void WaitForEvent(int timeoutMs) override;
 
-    // For tests and benchmarks: the path Present takes now.
+    // WaitForEvent also ends as soon as `fd` is readable (the system driver's termination
+    // requests); -1 for none. Without a connection descriptor to wait on beside it (off X11)
+    // the wait keeps to SDL's own, which ends by its time-out.
+    void WakeOn(int fd) { wakeFd_ = fd; }
+
+    // For tests and benchmarks: the path Present takes now, and the bytes of pixels the
+    // window surface has sent the display server (the renderer's are not counted).
     PresentPath CurrentPresentPath() const { return path_; }
+    std::uint64_t SurfaceBytesSent() const { return surface_ ? surface_->BytesSent() : 0; }
 
   private:
     enum class FullScreen { Off, Mode, Desktop };
@@ -77,8 +85,8 @@ class SdlDisplay final : public Display, public Events {
     void LeaveFullScreen();
     void DecidePath(int width, int height);
     void MakeRenderer(int width, int height);
-    void Draw(const FrameView& frame, bool waitForRefresh);
-    void Keep(const FrameView& frame);
+    void Draw(const FrameView& frame, std::span<const Rect> changed, bool all, bool waitForRefresh);
+    void Keep(const FrameView& frame, std::span<const Rect> changed, bool all);
     void ShowKeptFrame();
 
     bool IsActive() const { return shown_ && !minimised_ && focused_; }
@@ -110,16 +118,22 @@ class SdlDisplay final : public Display, public Events {
     std::optional<SurfacePresenter> surface_;
     std::unique_ptr<RendererPresenter> renderer_;
 
-    // A frame presented while nothing of the window was on the screen, shown once the
-    // window is back and on each exposure until another frame is drawn. Sized with the
-    // mode, so keeping a frame does not allocate.
+    // The frame presented last, shown whole once the window is back and on each exposure
+    // (also when it was presented while nothing of the window was on the screen). Sized
+    // with the mode, so keeping a frame does not allocate; kept by its changed rectangles.
     std::vector<std::uint16_t> kept_;
     int keptWidth_ = 0, keptHeight_ = 0;
     bool keptIsLast_ = false;
+    // The next frame drawn goes up whole: the screen may not hold the one before (a new path
+    // or mode, a frame kept while away).
+    bool wholeNext_ = true;
+    bool onX11_ = false;
 
     bool shown_ = false, minimised_ = false, focused_ = false;
     std::uint32_t losses_ = 0;
     bool leftPressed_ = false;
+    int wakeFd_ = -1;
+    int connectionFd_ = -1;  // the window's X connection, once the window is made
 
     // Blanks by the clock at the mode's refresh.
     static std::int64_t NowNs();

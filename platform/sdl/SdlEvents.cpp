@@ -1,4 +1,7 @@
 // SDL's events as the program's, and the window state (shown, minimised, focused) they bring.
+#include <poll.h>
+
+#include <cerrno>
 #include <utility>
 
 #include <SDL.h>
@@ -16,8 +19,20 @@ bool SdlDisplay::Poll(Event& event) {
 
 void SdlDisplay::WaitForEvent(int timeoutMs) {
     if (!window_ || timeoutMs <= 0) return;
-    // With no event to fill SDL only looks: what arrived stays queued for Poll.
-    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    if (wakeFd_ < 0 || connectionFd_ < 0) {
+        // With no event to fill SDL only looks: what arrived stays queued for Poll.
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+        return;
+    }
+    // SDL cannot wait on a descriptor of ours, so the X connection is waited on here, beside
+    // it. What the server sent before is SDL's to take first.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    while (poll(fds, 2, timeoutMs) < 0 && errno == EINTR) {
+        // The signal that interrupts is most likely the one that wrote to the pipe.
+        if (poll(&fds[1], 1, 0) > 0) return;
+    }
 }
 
 bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
@@ -82,7 +97,8 @@ void SdlDisplay::OnWindowEvent(int kind) {
         default:
             break;
     }
-    // Back on the screen, or its picture lost: the frame kept while away goes up again.
+    if (was && !IsActive()) wholeNext_ = true;
+    // Back on the screen, or its picture lost: the last frame goes up again, whole.
     if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
 }
 

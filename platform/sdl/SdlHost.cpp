@@ -11,6 +11,8 @@ namespace {
 
 class SdlHost final : public Host {
   public:
+    // A request to end cuts the display's waits short.
+    SdlHost() { display_.WakeOn(system_.TerminationFd()); }
     const Drivers& drivers() override { return drivers_; }
 
   private:

@@ -1,8 +1,7 @@
 #include "platform/sdl/SurfacePresenter.h"
 
+#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <SDL.h>
@@ -13,17 +12,33 @@ namespace platform::sdl {
 
 namespace {
 
-bool Shaped(const SDL_Surface* surface, int w, int h, const PixelFormat& f) {
-    const SDL_PixelFormat& s = *surface->format;
-    return surface->w == w && surface->h == h && s.BytesPerPixel == 2 && s.Rmask == f.redMask &&
-           s.Gmask == f.greenMask && s.Bmask == f.blueMask;
-}
-
 [[noreturn]] void Fail() {
     throw DriverError(std::string("cannot show the frame: ") + SDL_GetError());
 }
 
+// The surface as the scaler's target; bytesPerPixel 0 when it cannot be one.
+ScalerTarget TargetOf(SDL_Surface* surface, const PixelFormat& f) {
+    const SDL_PixelFormat& s = *surface->format;
+    ScalerTarget t{surface->pixels, surface->pitch, surface->w, surface->h, 0, {}};
+    if (s.BytesPerPixel == 2 && s.Rmask == f.redMask && s.Gmask == f.greenMask &&
+        s.Bmask == f.blueMask)
+        t.bytesPerPixel = 2;
+    const auto channel8 = [](std::uint32_t mask) {
+        return mask != 0 && (mask >> std::countr_zero(mask)) == 0xFF;
+    };
+    if (s.BytesPerPixel == 4 && channel8(s.Rmask) && channel8(s.Gmask) && channel8(s.Bmask)) {
+        t.bytesPerPixel = 4;
+        t.wide = {s.Rmask, s.Gmask, s.Bmask};
+    }
+    return t;
+}
+
 }  // namespace
+
+bool SurfacePresenter::Usable() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    return surface && TargetOf(surface, format_).bytesPerPixel != 0;
+}
 
 bool SurfacePresenter::Fits(int width, int height) const {
     int windowW = 0, windowH = 0;
@@ -31,25 +46,37 @@ bool SurfacePresenter::Fits(int width, int height) const {
     if (windowW != width || windowH != height ||
         SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window_)) != 2)
         return false;
-    const SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    return surface && Shaped(surface, width, height, format_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    return surface && surface->w == width && surface->h == height &&
+           TargetOf(surface, format_).bytesPerPixel == 2;
 }
 
-bool SurfacePresenter::Present(const FrameView& frame) {
+bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> changed, bool all) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface || !Shaped(surface, frame.width, frame.height, format_)) return false;
+    if (!surface) return false;
+    ScalerTarget target = TargetOf(surface, format_);
+    if (target.bytesPerPixel == 0) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail();
-    auto* dst = static_cast<std::uint8_t*>(surface->pixels);
-    const auto rowBytes = static_cast<std::size_t>(frame.width) * sizeof(std::uint16_t);
-    if (static_cast<std::size_t>(surface->pitch) == rowBytes && frame.pitch == frame.width) {
-        std::memcpy(dst, frame.pixels, rowBytes * static_cast<std::size_t>(frame.height));
-    } else {
-        for (int y = 0; y < frame.height; ++y)
-            std::memcpy(dst + static_cast<std::size_t>(y) * surface->pitch,
-                        frame.pixels + static_cast<std::size_t>(y) * frame.pitch, rowBytes);
+    target.pixels = surface->pixels;
+    // A new surface (the window was resized, or made anew) holds nothing of ours yet.
+    if (surface != surface_ || !scaler_.Fits(frame.width, frame.height, target)) {
+        scaler_.Configure(frame.width, frame.height, format_, target);
+        surface_ = surface;
+        all = true;
     }
+    const std::span<const Rect> drawn =
+        all ? scaler_.DrawAll(frame, target) : scaler_.Draw(frame, changed, target);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (SDL_UpdateWindowSurface(window_) != 0) Fail();
+    if (drawn.empty()) return true;
+    SDL_Rect rects[Scaler::kMaxRects];
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Rect& r = drawn[i];
+        rects[i] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        bytesSent_ += static_cast<std::uint64_t>(rects[i].w) *
+                      static_cast<std::uint64_t>(rects[i].h) *
+                      static_cast<std::uint64_t>(target.bytesPerPixel);
+    }
+    if (SDL_UpdateWindowSurfaceRects(window_, rects, static_cast<int>(drawn.size())) != 0) Fail();
     return true;
 }
 

@@ -15,4 +15,8 @@ std::intptr_t WindowId(SDL_Window* window);
 // conventions names its check window on the root). Off X11, taken to be so.
 bool WindowManagerRuns(SDL_Window* window);
 
+// The descriptor of the window's X connection, readable when the server has news; -1 when
+// it is not on X11.
+int ConnectionFd(SDL_Window* window);
+
 }  // namespace platform::sdl::x11

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The built program as a person leaves it running, on each kind of desktop: it gets SETTLE
+# seconds (5) to start, then the processor time of the program and of the display server
+# over MEASURE seconds (20) is read from /proc/PID/stat, and the rate line the program shows
+# is read off a screenshot with tesseract (its corner of the picture, scaled up 4x). "Away"
+# rows have another X client (xterm) holding the focus. One table; figures, no verdicts.
+# Installs what it needs (scripts/deps.sh, with its bench packages). Not run by CI (about
+# four minutes).
+#
+# Usage: bench/desktop_cpu.sh [PROGRAM]   (default build/default/tarnavel)
+#        ROWS="640x480x16 weston" bench/desktop_cpu.sh ...   only those rows (a screen
+#        size runs with and without the focus)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=$(realpath "${1:-build/default/tarnavel}")
+[ -x "$program" ] || { echo "desktop_cpu.sh: $program is not a program" >&2; exit 1; }
+settle=${SETTLE:-5}
+measure=${MEASURE:-20}
+rows=${ROWS:-640x480x16 1920x1080x24 3840x2160x24 weston}
+. scripts/deps.sh
+tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_BENCH_PACKAGES[@]}"
+for tool in Xvfb xdotool xwd convert tesseract xterm; do
+  command -v "$tool" >/dev/null || { echo "desktop_cpu.sh: $tool is not installed" >&2; exit 1; }
+done
+. scripts/xvfb.sh
+
+work=$(mktemp -d)
+started=()
+cleanup() {
+  local p
+  for p in "${started[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${started[@]}"; do wait "$p" 2>/dev/null || true; done
+  xvfb_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+hz=$(getconf CLK_TCK)
+
+# utime + stime of a process, in clock ticks.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+percent() { awk -v t="$1" -v hz="$hz" -v s="$measure" 'BEGIN { printf "%.1f", 100 * t / hz / s }'; }
+
+# The rate line off the screen: the frame's top-left 320 x 64, wherever the scaled picture
+# lands on a W x H screen, made 4x the frame's size, dark text on white for tesseract.
+rate_line() {  # W H
+  local w=$1 h=$2 geometry
+  geometry=$(awk -v w="$w" -v h="$h" 'BEGIN {
+    s = w / 640 < h / 480 ? w / 640 : h / 480
+    printf "%dx%d+%d+%d", 320 * s, 64 * s, (w - 640 * s) / 2, (h - 480 * s) / 2 }')
+  xwd -root -silent | convert xwd:- -crop "$geometry" +repage -resize 1280x256! -negate \
+    "$work/rate.png"
+  tesseract "$work/rate.png" - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1
+}
+
+# Measures the program's process and the servers' for MEASURE seconds; prints
+# "PROGRAM% SERVERS%".
+measure_cpu() {  # PROGRAM_PID SERVER_PID...
+  local pid=$1 p a b=0 a2 b2=0
+  shift
+  a=$(ticks "$pid")
+  for p in "$@"; do b=$((b + $(ticks "$p"))); done
+  sleep "$measure"
+  a2=$(ticks "$pid")
+  for p in "$@"; do b2=$((b2 + $(ticks "$p"))); done
+  echo "$(percent $((a2 - a))) $(percent $((b2 - b)))"
+}
+
+row() {  # LABEL RATE PROGRAM% SERVER%
+  printf "%-36s %6s %10s %10s %10s\n" "$1" "$2" "$3" "$4" \
+    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.1f", a + b }')"
+}
+
+printf "%s\n%-36s %6s %10s %10s %10s\n" "$program: ${settle} s to settle, then ${measure} s" \
+  display "rate" "program %" "server %" "sum %"
+
+xvfb_row() {  # SCREEN AWAY
+  local screen=$1 away=$2 w h pid other=""
+  w=${screen%%x*}
+  h=${screen#*x}
+  h=${h%%x*}
+  XVFB_SCREEN=$screen xvfb_start
+  "$program" 2>>"$work/program.err" &
+  pid=$!
+  started+=("$pid")
+  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1 || true
+  if [ "$away" = yes ]; then
+    xterm -geometry 60x10+20+20 2>/dev/null &
+    other=$!
+    started+=("$other")
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --pid "$other" 2>/dev/null | head -n 1)
+    xdotool windowfocus --sync "$id" windowraise "$id" 2>/dev/null || true
+  fi
+  sleep "$settle"
+  local cpu rate="-"
+  cpu=$(measure_cpu "$pid" "$XVFB_PID")
+  [ "$away" = yes ] || rate=$(rate_line "$w" "$h")
+  local label="Xvfb $screen"
+  [ "$away" = no ] || label+=", away"
+  row "$label" "${rate:-?}" $cpu
+  kill "$pid" ${other:+"$other"} 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -z "$other" ] || wait "$other" 2>/dev/null || true
+  xvfb_stop
+}
+
+for screen in $rows; do
+  [ "$screen" != weston ] || continue
+  xvfb_row "$screen" no
+  xvfb_row "$screen" yes
+done
+
+# weston's pixman renderer in a window of an Xvfb, the program on its Wayland socket.
+if [[ " $rows " == *" weston "* ]]; then
+  XVFB_SCREEN=1024x768x24 xvfb_start
+  runtime=$work/xdg
+  mkdir -m 700 "$runtime"
+  XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --socket=tarnavel-bench \
+    --width=1024 --height=768 --idle-time=0 >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  started+=("$weston_pid")
+  for _ in $(seq 100); do [ -S "$runtime/tarnavel-bench" ] && break; sleep 0.1; done
+  XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=tarnavel-bench SDL_VIDEODRIVER=wayland \
+    "$program" 2>>"$work/program.err" &
+  pid=$!
+  started+=("$pid")
+  sleep "$settle"
+  if kill -0 "$pid" 2>/dev/null; then
+    cpu=$(measure_cpu "$pid" "$weston_pid" "$XVFB_PID")
+    row "weston (pixman) in Xvfb, Wayland" "$(rate_line 1024 768)" $cpu
+  else
+    row "weston (pixman) in Xvfb, Wayland" "ended" 0 0
+  fi
+  kill "$pid" "$weston_pid" 2>/dev/null || true
+  wait "$pid" "$weston_pid" 2>/dev/null || true
+  xvfb_stop
+fi
+if [ -s "$work/program.err" ]; then
+  echo "the program said:"
+  sort -u "$work/program.err"
+fi
