@@ -8,6 +8,7 @@ TARNAVEL_PACKAGES=(
   openbox wmctrl xterm libxrandr-dev
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland
