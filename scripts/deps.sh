@@ -4,10 +4,12 @@ TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils imagemagick valgrind tesseract-ocr
+  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick valgrind tesseract-ocr
+  openbox wmctrl xterm libxrandr-dev
   libwayland-dev weston
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland

@@ -32,7 +32,10 @@
 #include "platform/posix/PosixSystem.h"
 #include "platform/sdl/SdlDisplay.h"
 
+#include <SDL.h>
+
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 extern char** environ;
@@ -189,17 +192,17 @@ class ScopedEnv {
 // TARNAVEL_XVFB_DISPLAYS ("61-69") keeps it to those numbers, on a machine shared out so.
 class Xvfb {
   public:
-    explicit Xvfb(const std::string& screen) {
+    explicit Xvfb(const std::string& screen, const std::vector<std::string>& more = {}) {
         const char* range = std::getenv("TARNAVEL_XVFB_DISPLAYS");
         int first = -1, last = -1;
         if (!range || std::sscanf(range, "%d-%d", &first, &last) != 2) {
-            Start("", screen);
+            Start("", screen, more);
             return;
         }
         for (int n = first; n <= last && display_.empty(); ++n) {
             // A taken number makes the server end at once.
             if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-            Start(":" + std::to_string(n), screen);
+            Start(":" + std::to_string(n), screen, more);
         }
     }
 
@@ -207,7 +210,8 @@ class Xvfb {
     const std::string& Display() const { return display_; }
 
   private:
-    void Start(const std::string& number, const std::string& screen) {
+    void Start(const std::string& number, const std::string& screen,
+               const std::vector<std::string>& more) {
         int fds[2];
         if (pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -215,10 +219,13 @@ class Xvfb {
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args{"Xvfb",      "-displayfd", std::to_string(fds[1]),
-                                      "-screen",   "0",          screen,
-                                      "-nolisten", "tcp",        "-noreset"};
-        if (!number.empty()) args.insert(args.begin() + 1, number);
+        std::vector<std::string> args{"Xvfb"};
+        if (!number.empty()) args.push_back(number);
+        for (const std::string& a : {std::string("-displayfd"), std::to_string(fds[1]),
+                                     std::string("-screen"), std::string("0"), screen})
+            args.push_back(a);
+        args.insert(args.end(), more.begin(), more.end());
+        for (const char* a : {"-nolisten", "tcp", "-noreset"}) args.push_back(a);
         server_.Stop();
         const bool started = server_.Start(args, &actions);
         posix_spawn_file_actions_destroy(&actions);
@@ -481,13 +488,13 @@ class SdlDisplayTest : public ::testing::Test {
             if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
 
-    void StartServer(const std::string& screen) {
+    void StartServer(const std::string& screen, const std::vector<std::string>& more = {}) {
         driver_.reset();
         helper_.Stop();
         helperId_.clear();
         displayEnv_.reset();
         server_.reset();
-        server_.emplace(screen);
+        server_.emplace(screen, more);
         ASSERT_FALSE(server_->Display().empty()) << "Xvfb -screen 0 " << screen << " did not start";
         displayEnv_.emplace("DISPLAY", server_->Display());
     }
@@ -678,6 +685,13 @@ TEST_F(SdlDisplayTest, WindowIsMadeAsDescribed) {
               0);
     EXPECT_EQ(Line(out), "_NET_WM_ICON=32,32," + std::to_string(0xFF00FF00u) + "," +
                              std::to_string(0x80FFFFFFu));
+    // The smaller image follows the larger: 2 + 32 x 32 values on.
+    EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_NET_WM_ICON", "32c",
+                       "=$1026,$1027,$1028,$1283", "_NET_WM_ICON"},
+                      &out),
+              0);
+    EXPECT_EQ(Line(out), "_NET_WM_ICON=16,16," + std::to_string(0xFF112233u) + "," +
+                             std::to_string(0xFF112233u));
     // Motif hints: flags, functions, decorations; no decorations at all.
     EXPECT_EQ(RunTool({"xprop", "-id", Id(), "-notype", "-f", "_MOTIF_WM_HINTS", "32c", "=$2",
                        "_MOTIF_WM_HINTS"},
@@ -870,6 +884,7 @@ TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
         ASSERT_NO_FATAL_FAILURE(StartHelper());
         PumpFor(300ms);  // whatever the start brought has arrived
         ASSERT_TRUE(Driver().Active());
+        EXPECT_FALSE(SDL_IsScreenSaverEnabled()) << "the screensaver may come over the banner";
         const std::uint32_t before = Driver().LossCount();
 
         for (std::uint32_t round = 1; round <= 2; ++round) {
@@ -878,12 +893,14 @@ TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
             ASSERT_TRUE(PumpUntil([&] { return !Driver().Active(); })) << "still active";
             PumpFor(500ms);  // late news of the same loss must not count twice
             EXPECT_FALSE(Driver().Active());
+            EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "the screensaver is kept away while away";
             EXPECT_EQ(Driver().LossCount(), before + round);
 
             ASSERT_EQ(Xdotool(c.regain), 0);
             ASSERT_TRUE(PumpUntil([&] { return Driver().Active(); })) << "not active again";
             PumpFor(500ms);
             EXPECT_TRUE(Driver().Active());
+            EXPECT_FALSE(SDL_IsScreenSaverEnabled());
             EXPECT_EQ(Driver().LossCount(), before + round);
         }
     }
@@ -925,6 +942,108 @@ TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
     const std::intptr_t handle = b.WindowHandle();
     EndDriver();
     EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
+}
+
+// Where a window manager keeps new windows from taking the focus, showing the window asks it
+// for the activation an application may ask for: _NET_ACTIVE_WINDOW from source 1. The test
+// plays a freedesktop window manager just far enough to hear the request.
+TEST_F(SdlDisplayTest, ShowingAsksTheWindowManagerForActivation) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    ::Display* x = XOpenDisplay(Display().c_str());
+    ASSERT_NE(x, nullptr);
+    const Window root = DefaultRootWindow(x);
+    Window check = XCreateSimpleWindow(x, root, -10, -10, 1, 1, 0, 0, 0);
+    const Atom supporting = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    for (Window w : {root, check})
+        XChangeProperty(x, w, supporting, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+    XSelectInput(x, root, SubstructureNotifyMask);
+    XSync(x, False);
+
+    SdlDisplay& b = NewDriver();
+    ASSERT_NO_THROW(b.CreateWindow(Desc()));
+    ASSERT_NO_THROW(b.ShowWindow());
+    std::vector<long> sources;  // of the requests for our window
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(x)) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == active &&
+                static_cast<std::intptr_t>(e.xclient.window) == b.WindowHandle())
+                sources.push_back(e.xclient.data.l[0]);
+        }
+        if (!sources.empty()) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(std::find(sources.begin(), sources.end(), 1L), sources.end())
+        << sources.size() << " activation requests, none from an application";
+    EndDriver();
+    XCloseDisplay(x);
+}
+
+// DISPLAY=:N.1 names the second X screen: the window is made there and covers it.
+TEST_F(SdlDisplayTest, DisplayNamingTheSecondScreenOpensOnIt) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16", {"-screen", "1", "800x600x16"}));
+    const std::string second = Display() + ".1";
+    ScopedEnv display("DISPLAY", second);
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    PumpFor(200ms);
+    ::Display* x = XOpenDisplay(second.c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x, static_cast<Window>(Driver().WindowHandle()), &attributes));
+    EXPECT_EQ(XScreenNumberOfScreen(attributes.screen), 1);
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
+    XCloseDisplay(x);
+    EndDriver();
+}
+
+// A display of fewer bits than a 16-bit frame needs is refused at once, by its depth.
+TEST_F(SdlDisplayTest, AnEightBitDisplayIsRefusedByItsDepth) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("1024x768x8"));
+    SdlDisplay& b = NewDriver();
+    try {
+        b.CreateWindow(Desc());
+        ADD_FAILURE() << "CreateWindow took an 8-bit display";
+    } catch (const DriverError& e) {
+        EXPECT_STREQ(e.what(),
+                     "the display's depth of 8 bits per pixel is not supported; it needs 15 "
+                     "bits or more");
+    }
+    EXPECT_EQ(b.WindowHandle(), 0);
+    EXPECT_THROW(b.ShowWindow(), DriverError);
+}
+
+// With no window manager, a screen split into two RandR monitors is one display to SDL;
+// exclusive use covers the primary monitor and leaves the other alone.
+TEST_F(SdlDisplayTest, ExclusiveUseCoversThePrimaryMonitorOnly) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("1280x480x16"));
+    if (!OnPath("xrandr")) GTEST_SKIP() << "xrandr is not installed";
+    ASSERT_EQ(
+        RunTool({"xrandr", "--setmonitor", "left", "640/170x480/130+0+0", "none"}, nullptr, true),
+        0);
+    // "*": the primary one, which is not the first.
+    ASSERT_EQ(RunTool({"xrandr", "--setmonitor", "*right", "640/170x480/130+640+0", "screen"},
+                      nullptr, true),
+              0);
+    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+    PumpFor(200ms);
+    std::optional<WindowInfo> info = Inspect(Driver().WindowHandle());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->x, 640);
+    EXPECT_EQ(info->y, 0);
+    EXPECT_EQ(info->width, 640);
+    EXPECT_EQ(info->height, 480);
+    const Frame frame(Driver().Format(), 5);
+    ASSERT_NO_FATAL_FAILURE(Present(frame));
+    // The left monitor's black untouched.
+    std::vector<Expected> points;
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7) points.push_back({x, y, Rgb{}});
+    EXPECT_TRUE(ScreenShows(points));
 }
 
 TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {

@@ -69,6 +69,8 @@ wait_end() {
 # ---- without a display ------------------------------------------------------------------
 dir=$(make_dir nodisplay)
 expect_start_failure "no display" "$dir" "display" -u DISPLAY -u WAYLAND_DISPLAY
+# DISPLAY names a server that is not there (no number that high is in use).
+expect_start_failure "no server at DISPLAY" "$dir" "display" -u WAYLAND_DISPLAY DISPLAY=:9999
 
 xvfb_start || exit 1
 

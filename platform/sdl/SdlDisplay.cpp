@@ -14,6 +14,7 @@
 #include "platform/DriverError.h"
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/WaylandPresenter.h"
+#include "platform/sdl/X11Errors.h"
 #include "platform/sdl/X11Quirks.h"
 
 namespace platform::sdl {
@@ -89,6 +90,7 @@ const IconImage* Largest(const std::vector<IconImage>& images) {
 SdlDisplay::SdlDisplay() = default;
 
 SdlDisplay::~SdlDisplay() {
+    x11::SetEnding(true);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
@@ -98,6 +100,9 @@ SdlDisplay::~SdlDisplay() {
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+    if (onX11_) x11::EndErrorPolicy();
+    // Leaving full screen gave the mode back, if it was not back already.
+    guardian_.Release();
 }
 
 void SdlDisplay::CreateWindow(const WindowDesc& desc) {
@@ -122,6 +127,13 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         PreferRealDrivers();
         if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
             throw DriverError(problem);
+        // Only now is the process sure to have one thread, which a fork needs.
+        if (x11::MayUseX11()) guardian_.Start();
+        x11::BeginErrorPolicy();
+        // SDL's RandR modes list every X screen's outputs at the same place and make windows
+        // on the first screen; without RandR it serves the screen DISPLAY names, and only it
+        // (a mode switch there is refused, so frames are scaled).
+        if (x11::NamedScreen() > 0) SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             const char* display = std::getenv("DISPLAY");
             throw DriverError(SdlMessage("cannot open the display") +
@@ -129,15 +141,21 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                                        : std::string(" (DISPLAY is not set)")));
         }
         videoUp_ = true;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        onX11_ = driver && std::strcmp(driver, "x11") == 0;
+        if (onX11_)
+            x11::InstallErrorPolicy(desc.caption);
+        else
+            guardian_.Release();
     }
+    // SDL keeps the screensaver away from its start; the window is not shown yet.
+    SDL_EnableScreenSaver();
     const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
     // On X11 the window's own surface is shared memory the server reads, at any depth: frames
     // are scaled and widened into it, no OpenGL. Elsewhere, on a 16-bit desktop the surface
     // takes our rows as they are; anywhere else frames go through a renderer, and the window
     // is made for OpenGL up front: the OpenGL renderer would otherwise make the window anew,
     // and with it the handle the program holds.
-    const char* video = SDL_GetCurrentVideoDriver();
-    onX11_ = video && std::strcmp(video, "x11") == 0;
     SDL_DisplayMode desktop{};
     const SDL_Point corner{desc.left, desc.top};
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
@@ -145,7 +163,8 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
     // On Wayland frames go in our own buffers onto a surface of ours over the window's, in
     // device pixels: no OpenGL either.
-    const bool onWayland = video && std::strcmp(video, "wayland") == 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
     if (onWayland)
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -156,6 +175,12 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
+    if (const int depth = x11::ScreenDepth(window_); depth > 0 && depth < 15) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        throw DriverError("the display's depth of " + std::to_string(depth) +
+                          " bits per pixel is not supported; it needs 15 bits or more");
+    }
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     left_ = desc.left;
@@ -177,12 +202,15 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         if (!surface) Fail("cannot make the window icon");
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);
+        x11::SetIcons(window_, desc.icon);
     }
 }
 
 void SdlDisplay::ShowWindow() {
     RequireWindow("ShowWindow");
     SDL_ShowWindow(window_);
+    // On X11 this is also the activation request a window manager that keeps new windows
+    // from the focus weighs: _NET_ACTIVE_WINDOW from an application (source 1).
     SDL_RaiseWindow(window_);
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
@@ -207,6 +235,7 @@ void SdlDisplay::SetExclusive(bool exclusive) {
     if (exclusive) {
         EnterFullScreen();
     } else {
+        x11::SetEnding(true);
         modeSet_ = false;  // leaving full screen gives the mode back as well
         LeaveFullScreen();
     }
@@ -227,6 +256,8 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
     if (kept_.size() != pixels) kept_.assign(pixels, 0);
     wholeNext_ = true;
+    // The guardian must know the desktop's mode before it changes.
+    guardian_.AwaitWatch();
     modeSet_ = true;
     modeRefused_ = false;
     modeWidth_ = width;
@@ -237,6 +268,8 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
 
 void SdlDisplay::RestoreDisplayMode() {
     RequireWindow("RestoreDisplayMode");
+    // The program's end has begun: its window's remains may go at any moment.
+    x11::SetEnding(true);
     if (!modeSet_) return;
     modeSet_ = false;
     if (exclusive_) EnterFullScreen();  // still covering the display, at its own mode
@@ -352,6 +385,9 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
     fullScreen_ = FullScreen::Off;
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) Fail("cannot read the display's size");
+    // One display to SDL may be a screen split into monitors: the window takes the primary.
+    if (SDL_GetNumVideoDisplays() == 1)
+        x11::NarrowToPrimaryMonitor(window_, &bounds.x, &bounds.y, &bounds.w, &bounds.h);
     // Without a window manager X11 leaves a full-screen window where it was, so the
     // window is put over the display first; a window manager would do the same.
     if (kind == FullScreen::Mode)

@@ -14,6 +14,7 @@
 #include "platform/Events.h"
 #include "platform/Pacer.h"
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/X11ModeGuardian.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -100,11 +101,16 @@ class SdlDisplay final : public Display, public Events {
         const bool was = IsActive();
         change();
         if (was && !IsActive()) ++losses_;
+        if (was != IsActive()) OnActivityChange();
     }
+    void OnActivityChange();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
 
     bool videoUp_ = false;
+    bool onX11_ = false;
+    // Puts the desktop's mode back should the process end without doing so.
+    x11::ModeGuardian guardian_;
     SDL_Window* window_ = nullptr;
     std::uint32_t windowId_ = 0;
     std::intptr_t handle_ = 0;
@@ -132,7 +138,6 @@ class SdlDisplay final : public Display, public Events {
     // The next frame drawn goes up whole: the screen may not hold the one before (a new path
     // or mode, a frame kept while away).
     bool wholeNext_ = true;
-    bool onX11_ = false;
 
     bool shown_ = false, minimised_ = false, focused_ = false;
     std::uint32_t losses_ = 0;

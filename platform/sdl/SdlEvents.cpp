@@ -102,4 +102,12 @@ void SdlDisplay::OnWindowEvent(int kind) {
     if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
 }
 
+void SdlDisplay::OnActivityChange() {
+    // The screensaver keeps away while the banner is shown, and only then.
+    if (IsActive())
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
+}
+
 }  // namespace platform::sdl

@@ -1,12 +1,36 @@
 #include "platform/sdl/X11Quirks.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 #endif
 
 namespace platform::sdl::x11 {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+struct XWindow {
+    ::Display* display = nullptr;
+    Window window = 0;
+};
+
+XWindow Find(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+}  // namespace
+#endif
 
 std::intptr_t WindowId(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -46,14 +70,109 @@ bool WindowManagerRuns(SDL_Window* window) {
 
 int ConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        return ConnectionNumber(info.info.x11.display);
+    const XWindow w = Find(window);
+    if (w.display) return ConnectionNumber(w.display);
 #else
     (void)window;
 #endif
     return -1;
+}
+
+int ScreenDepth(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    XWindowAttributes attributes{};
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return 0;
+    return DefaultDepthOfScreen(attributes.screen);
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    if (!w.display || images.empty()) return;
+    std::vector<const IconImage*> order;
+    for (const IconImage& image : images) order.push_back(&image);
+    std::stable_sort(order.begin(), order.end(), [](const IconImage* a, const IconImage* b) {
+        return a->argb.size() > b->argb.size();
+    });
+    // Format 32 properties travel as longs, whatever their width.
+    std::vector<long> data;
+    for (const IconImage* image : order) {
+        data.push_back(image->width);
+        data.push_back(image->height);
+        for (std::uint32_t pixel : image->argb) data.push_back(static_cast<long>(pixel));
+    }
+    const Atom icon = XInternAtom(w.display, "_NET_WM_ICON", False);
+    XChangeProperty(w.display, w.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    XFlush(w.display);
+#else
+    (void)window;
+    (void)images;
+#endif
+}
+
+bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    int event = 0, error = 0;
+    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(w.display, attributes.root, True, &count);
+    if (!monitors) return false;
+    const XRRMonitorInfo* chosen = nullptr;
+    if (count > 1) {
+        chosen = &monitors[0];
+        for (int i = 0; i < count; ++i)
+            if (monitors[i].primary) chosen = &monitors[i];
+    }
+    // Only a screen split into monitors is narrowed; an output SDL saw as a display is not.
+    const bool narrowed = chosen && chosen->x >= *x && chosen->y >= *y &&
+                          chosen->x + chosen->width <= *x + *width &&
+                          chosen->y + chosen->height <= *y + *height &&
+                          (chosen->width < *width || chosen->height < *height);
+    if (narrowed) {
+        *x = chosen->x;
+        *y = chosen->y;
+        *width = chosen->width;
+        *height = chosen->height;
+    }
+    XRRFreeMonitors(monitors);
+    return narrowed;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
+int NamedScreen() {
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display ? std::strrchr(display, ':') : nullptr;
+    const char* dot = colon ? std::strchr(colon, '.') : nullptr;
+    return dot ? std::max(0, std::atoi(dot + 1)) : 0;
+}
+
+bool MayUseX11() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return display && *display && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
+#else
+    return false;
+#endif
 }
 
 }  // namespace platform::sdl::x11

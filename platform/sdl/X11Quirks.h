@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "platform/Display.h"
 
 struct SDL_Window;
 
@@ -18,5 +21,22 @@ bool WindowManagerRuns(SDL_Window* window);
 // The descriptor of the window's X connection, readable when the server has news; -1 when
 // it is not on X11.
 int ConnectionFd(SDL_Window* window);
+
+// The depth in bits of the X screen the window is on; 0 off X11.
+int ScreenDepth(SDL_Window* window);
+
+// Sets _NET_WM_ICON to every image, largest first: SDL sets only the one it is given.
+void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
+
+// The primary RandR monitor of the window's screen, where the screen holds more than one
+// (RandR 1.5 monitors, which SDL does not count) and `*bounds` is the whole screen; true if
+// `*bounds` was narrowed to it.
+bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height);
+
+// The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
+int NamedScreen();
+
+// Whether SDL may pick X11: DISPLAY is set and SDL_VIDEODRIVER names no other driver first.
+bool MayUseX11();
 
 }  // namespace platform::sdl::x11

@@ -1,0 +1,70 @@
+#include "platform/sdl/X11Errors.h"
+
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+namespace platform::sdl::x11 {
+
+namespace {
+
+bool endingNow = false;
+XErrorHandler outerError = nullptr;  // before SDL's video started
+XIOErrorHandler outerIoError = nullptr;
+XErrorHandler chained = nullptr;  // SDL's
+char lostLine[256] = "error: the display connection was lost\n";
+std::size_t lostLength = 0;
+
+extern "C" int OnError(::Display* display, XErrorEvent* event) {
+    if (Judge(event->error_code, endingNow) == ErrorFate::Ignore) return 0;
+    return chained ? chained(display, event) : 0;
+}
+
+// Xlib ends the process once this returns; returning is not allowed to happen.
+extern "C" int OnLostConnection(::Display*) {
+    ssize_t written = write(STDERR_FILENO, lostLine, lostLength);
+    (void)written;
+    _exit(1);
+}
+
+}  // namespace
+
+ErrorFate Judge(int errorCode, bool ending) {
+    const bool gone = errorCode == BadWindow || errorCode == BadDrawable;
+    return ending && gone ? ErrorFate::Ignore : ErrorFate::Chain;
+}
+
+void BeginErrorPolicy() {
+    // Xlib tells the handler in place only by replacing it.
+    outerError = XSetErrorHandler(nullptr);
+    XSetErrorHandler(outerError);
+    outerIoError = XSetIOErrorHandler(nullptr);
+    XSetIOErrorHandler(outerIoError);
+}
+
+void InstallErrorPolicy(const std::string& program) {
+    endingNow = false;
+    const XErrorHandler previous = XSetErrorHandler(OnError);
+    if (previous != OnError) chained = previous;
+    const std::string line = program + ": error: the display connection was lost\n";
+    lostLength = line.copy(lostLine, sizeof lostLine - 1);
+    XSetIOErrorHandler(OnLostConnection);
+}
+
+void EndErrorPolicy() {
+    XSetErrorHandler(outerError);
+    XSetIOErrorHandler(outerIoError);
+    chained = nullptr;
+    endingNow = false;
+}
+
+void SetEnding(bool on) {
+    endingNow = on;
+}
+
+bool Ending() {
+    return endingNow;
+}
+
+}  // namespace platform::sdl::x11

@@ -1,0 +1,27 @@
+// How the driver takes what Xlib reports. An X error about a window that is already gone
+// (the window manager's frame, torn down as the program's window leaves) is no fault of a
+// program that has begun to end; every other error goes on to the handler SDL installed. A
+// lost connection ends the process with one line and status 1.
+#pragma once
+
+#include <string>
+
+namespace platform::sdl::x11 {
+
+// Remembers the handlers in place before SDL's video starts, so End can put them back.
+void BeginErrorPolicy();
+// Put in front of the handlers installed now (SDL's): call once SDL's video has started.
+// `program` begins the line a lost connection prints.
+void InstallErrorPolicy(const std::string& program);
+// Puts back what BeginErrorPolicy found; call once SDL's video has ended.
+void EndErrorPolicy();
+
+// From here on, errors about windows that are gone are let pass.
+void SetEnding(bool ending);
+bool Ending();
+
+// What the policy does with an X error of `errorCode` (Xlib's BadWindow, ...).
+enum class ErrorFate { Ignore, Chain };
+ErrorFate Judge(int errorCode, bool ending);
+
+}  // namespace platform::sdl::x11

@@ -1,0 +1,220 @@
+#include "platform/sdl/X11ModeGuardian.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::sdl::x11 {
+
+namespace {
+
+constexpr char kWatching = 'W';
+constexpr char kRestored = 'R';
+constexpr int kWatchPatienceMs = 3000;
+
+struct CrtcState {
+    RRCrtc crtc = 0;
+    RRMode mode = 0;
+    int x = 0, y = 0;
+    Rotation rotation = RR_Rotate_0;
+    std::vector<RROutput> outputs;
+};
+
+struct ScreenState {
+    int width = 0, height = 0, mmWidth = 0, mmHeight = 0;
+    std::vector<CrtcState> crtcs;
+};
+
+extern "C" int Quiet(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+extern "C" int Gone(::Display*) {
+    _exit(0);
+}
+
+bool Note(::Display* d, ScreenState& state) {
+    int event = 0, error = 0;
+    if (!XRRQueryExtension(d, &event, &error)) return false;
+    const int screen = DefaultScreen(d);
+    const Window root = RootWindow(d, screen);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
+    if (!res) return false;
+    state.width = DisplayWidth(d, screen);
+    state.height = DisplayHeight(d, screen);
+    state.mmWidth = DisplayWidthMM(d, screen);
+    state.mmHeight = DisplayHeightMM(d, screen);
+    for (int i = 0; i < res->ncrtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(d, res, res->crtcs[i]);
+        if (!info) continue;
+        state.crtcs.push_back({res->crtcs[i],
+                               info->mode,
+                               info->x,
+                               info->y,
+                               info->rotation,
+                               {info->outputs, info->outputs + info->noutput}});
+        XRRFreeCrtcInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return true;
+}
+
+void PutBack(::Display* d, ScreenState& state) {
+    const int screen = DefaultScreen(d);
+    const Window root = RootWindow(d, screen);
+    XGrabServer(d);
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
+    if (!res) {
+        XUngrabServer(d);
+        return;
+    }
+    const bool resize =
+        DisplayWidth(d, screen) != state.width || DisplayHeight(d, screen) != state.height;
+    // A screen grown for the program's mode is shrunk once the outputs fit it again; one
+    // shrunk is grown first so they do.
+    const bool growFirst =
+        DisplayWidth(d, screen) < state.width || DisplayHeight(d, screen) < state.height;
+    if (resize && growFirst)
+        XRRSetScreenSize(d, root, state.width, state.height, state.mmWidth, state.mmHeight);
+    for (CrtcState& c : state.crtcs) {
+        XRRCrtcInfo* now = XRRGetCrtcInfo(d, res, c.crtc);
+        if (!now) continue;
+        const bool same =
+            now->mode == c.mode && now->x == c.x && now->y == c.y && now->rotation == c.rotation;
+        XRRFreeCrtcInfo(now);
+        if (same) continue;
+        XRRSetCrtcConfig(d, res, c.crtc, CurrentTime, c.x, c.y, c.mode, c.rotation,
+                         c.outputs.data(), static_cast<int>(c.outputs.size()));
+    }
+    if (resize && !growFirst)
+        XRRSetScreenSize(d, root, state.width, state.height, state.mmWidth, state.mmHeight);
+    XRRFreeScreenResources(res);
+    XUngrabServer(d);
+    XSync(d, False);
+}
+
+[[noreturn]] void Guard(int control, int watch) {
+    // A request to end meant for the program (a terminal's ^C or hang-up reaches the whole
+    // group) must not end its guardian; the program's end does.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(sig, SIG_IGN);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+    // Only the two pipe ends stay open: a held X connection, socket or terminal of the
+    // program would outlive it.
+    const int c = fcntl(control, F_DUPFD, 10), w = fcntl(watch, F_DUPFD, 10);
+    dup2(c, 3);
+    dup2(w, 4);
+    close_range(5, ~0U, 0);
+    XSetErrorHandler(Quiet);
+    XSetIOErrorHandler(Gone);
+
+    ScreenState state;
+    ::Display* d = XOpenDisplay(nullptr);
+    const bool noted = d && Note(d, state);
+    if (d) XCloseDisplay(d);
+    if (noted) {
+        const char word = kWatching;
+        while (write(4, &word, 1) < 0 && errno == EINTR) {
+        }
+    }
+    close(4);
+    if (!noted) _exit(0);
+
+    char last = 0;
+    for (;;) {
+        char buffer[16];
+        const ssize_t n = read(3, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        last = buffer[n - 1];
+    }
+    if (last == kRestored) _exit(0);
+    d = XOpenDisplay(nullptr);
+    if (!d) _exit(0);  // the server went with the program
+    PutBack(d, state);
+    XCloseDisplay(d);
+    _exit(0);
+}
+
+}  // namespace
+
+ModeGuardian::~ModeGuardian() {
+    Close(0);
+}
+
+void ModeGuardian::Start() {
+    if (pid_ > 0) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    // A socket, not a pipe: the word to a guardian that has already left (it found no X
+    // server) must not raise SIGPIPE in the program.
+    int control[2], watch[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return;
+    if (pipe2(watch, O_CLOEXEC) != 0) {
+        close(control[0]);
+        close(control[1]);
+        return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(control[1]);
+        close(watch[0]);
+        Guard(control[0], watch[1]);
+    }
+    close(control[0]);
+    close(watch[1]);
+    if (pid < 0) {
+        close(control[1]);
+        close(watch[0]);
+        return;
+    }
+    pid_ = pid;
+    control_ = control[1];
+    watch_ = watch[0];
+    watching_ = false;
+}
+
+bool ModeGuardian::AwaitWatch() {
+    if (watching_ || watch_ < 0) return watching_;
+    pollfd p{watch_, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, kWatchPatienceMs)) < 0 && errno == EINTR) {
+    }
+    char word = 0;
+    watching_ = ready > 0 && read(watch_, &word, 1) == 1 && word == kWatching;
+    close(watch_);
+    watch_ = -1;
+    return watching_;
+}
+
+void ModeGuardian::Release() {
+    Close(kRestored);
+}
+
+void ModeGuardian::Close(char word) {
+    if (pid_ <= 0) return;
+    if (word) {
+        while (send(control_, &word, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
+    }
+    close(control_);
+    if (watch_ >= 0) close(watch_);
+    control_ = watch_ = -1;
+    // It leaves at once after the word; without it, once the set-up is put back.
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    watching_ = false;
+}
+
+}  // namespace platform::sdl::x11

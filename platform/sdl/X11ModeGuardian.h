@@ -1,0 +1,40 @@
+// A small process that gives the X desktop its mode back when the program ends without
+// having done so itself: killed, crashed, or cut off by Xlib. Forked while the program has
+// one thread, it notes the screen's RandR set-up over a connection of its own, then waits on
+// a socket; when it closes without the word that the program put the mode back, it puts
+// the noted set-up back.
+#pragma once
+
+#include <sys/types.h>
+
+namespace platform::sdl::x11 {
+
+class ModeGuardian {
+  public:
+    ModeGuardian() = default;
+    ~ModeGuardian();
+    ModeGuardian(const ModeGuardian&) = delete;
+    ModeGuardian& operator=(const ModeGuardian&) = delete;
+
+    // Forks the guardian for the X display DISPLAY names. Call before SDL's video starts (no
+    // other threads then). Does nothing if one runs already or DISPLAY is unset.
+    void Start();
+    // Waits, a bounded time, until the guardian has noted the desktop's set-up; before any
+    // mode switch. True if it watches.
+    bool AwaitWatch();
+    // The desktop has its mode back: the guardian leaves without touching it.
+    void Release();
+    // Whether a guardian process runs for this driver.
+    bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    void Close(char word);
+
+    pid_t pid_ = -1;
+    int control_ = -1;  // ours to write; its closing wakes the guardian
+    int watch_ = -1;    // the guardian says here that it has noted the set-up
+    bool watching_ = false;
+};
+
+}  // namespace platform::sdl::x11

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The built program on the desktops people run, under Xvfb: openbox on a 1920x1080 screen
+# with a 640x480 mode added (so a real mode switch happens), openbox told not to focus new
+# windows, and a bare server that goes away under the program. Every way of ending, over and
+# over: status 0, nothing on stderr, the desktop's mode back; SIGKILL and SIGSEGV too (the
+# mode back all the same). Bounded in time throughout. RUNS sets the rounds per way (20).
+# Exit 77 (skipped) when the tools are missing.
+set -u
+program=${1:?usage: desktop_test.sh PATH-TO-TARNAVEL}
+runs=${RUNS:-20}
+texture=$(dirname "$program")/texture.bmp
+for tool in Xvfb openbox xdotool wmctrl xrandr xwd convert xterm; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+. "$(dirname "$0")/../scripts/xvfb.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+# Every program this script starts in the background; only these are ended on the way out.
+started=()
+cleanup() {
+  local p
+  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
+  xvfb_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+. "$(dirname "$0")/script_lib.sh"
+
+dir=$work/program
+mkdir -p "$dir"
+cp "$program" "$dir/tarnavel"
+cp "$texture" "$dir/texture.bmp"
+
+# The mode the screen's output shows now, e.g. 1920x1080.
+current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
+# Waits up to 5 s for the output to show mode $1.
+mode_becomes() {
+  local i
+  for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+banner() { xwd -root -silent | convert xwd:- -crop 300x30+170+225 +repage rgb:- | md5sum | cut -c1-32; }
+moves_from() {
+  local was=$1 i
+  for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
+  return 1
+}
+animates() { moves_from "$(banner)"; }
+
+# Starts the program; sets pid and window (empty if none showed within 20 s).
+start() {
+  "$dir/tarnavel" 2>"$work/err" &
+  pid=$!
+  started+=("$pid")
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+}
+# Waits up to 5 s for pid to end; sets status (124 if it had to be killed).
+wait_end() {
+  local i
+  status=0
+  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
+  wait "$pid" || status=$?
+}
+# Ends the running program one way.
+end_by() {
+  case $1 in
+    click) xdotool mousemove 320 240 click 1 ;;
+    wmclose) wmctrl -i -c "$window" ;;
+    SIG*) kill -s "${1#SIG}" "$pid" ;;
+  esac
+}
+
+# Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
+add_mode() {
+  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+  xrandr --addmode screen 640x480
+  desktop=$(current_mode)
+}
+declare -A table
+# Every way of ending, RUNS rounds each, then SIGKILL and SIGSEGV, on the desktop running now.
+ends_on() {  # DESKTOP ROUNDS WAY...
+  local where=$1 runs=$2 how round bad said statuses sig
+  shift 2
+  for how in "$@"; do
+    bad=0 statuses="" said=""
+    for ((round = 1; round <= runs; round++)); do
+      start
+      if [ -z "$window" ] || ! mode_becomes 640x480; then
+        bad=$((bad + 1)); said+="round $round: no window or no mode switch; "
+        kill -9 "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; mode_becomes "$desktop"
+        continue
+      fi
+      sleep 0.2
+      end_by "$how"
+      wait_end
+      statuses+="$status "
+      if [ "$status" -ne 0 ] || [ -s "$work/err" ] || ! mode_becomes "$desktop"; then
+        bad=$((bad + 1)); said+="round $round: status $status, mode $(current_mode), stderr: $(head -c 300 "$work/err"); "
+      fi
+    done
+    table[$where, $how]="$(tr ' ' '\n' <<<"$statuses" | grep -v '^$' | sort | uniq -c | awk '{printf "%s x status %s ", $1, $2}')clean (0, no stderr, mode back) in $((runs - bad)) of $runs"
+    check "$where, $how: $runs ends with status 0, empty stderr, mode back ($said)" test "$bad" -eq 0
+  done
+  for sig in KILL SEGV; do
+    start
+    mode_becomes 640x480
+    check "$where, SIG$sig: the mode was switched" test "$(current_mode)" = 640x480
+    kill -s "$sig" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+    check "$where, SIG$sig: killed (status $status), the desktop's mode comes back" mode_becomes "$desktop"
+    table[$where, SIG$sig]="status $status, mode back: $(current_mode)"
+  done
+}
+
+# ---- bare Xvfb, 1920x1080 with a 640x480 mode ---------------------------------------------
+XVFB_SCREEN=1920x1080x16
+xvfb_start || exit 1
+add_mode
+# The window manager's race is what needs the many rounds; here a few do.
+ends_on bare $(((runs + 3) / 4)) click SIGINT SIGTERM SIGHUP
+xvfb_stop
+
+# ---- openbox, 1920x1080 with a 640x480 mode ----------------------------------------------
+xvfb_start || exit 1
+openbox >/dev/null 2>&1 &
+started+=("$!")
+for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+# Added only once openbox is connected, as a desktop would have it.
+add_mode
+check "openbox runs and the desktop is 1920x1080 (got $desktop)" test "$desktop" = 1920x1080
+ends_on openbox "$runs" click wmclose SIGINT SIGTERM SIGHUP
+# A start that fails after the mode switch (the strip cannot be read): one line, the mode back.
+mv "$dir/texture.bmp" "$dir/texture.away"
+timeout 20 "$dir/tarnavel" 2>"$work/err"
+status=$?
+mv "$dir/texture.away" "$dir/texture.bmp"
+check "openbox, failed start: status 1 (got $status), one line ($(head -c 200 "$work/err"))" \
+  test "$status" -eq 1 -a "$(wc -l <"$work/err")" -eq 1
+check "openbox, failed start: the mode back" mode_becomes "$desktop"
+table[openbox, failed start]="status $status, stderr: $(head -c 200 "$work/err")"
+
+# Focus lost to another client and won back.
+start
+xterm -geometry 20x4+1500+900 -e sleep 60 >/dev/null 2>&1 &
+other=$!
+started+=("$other")
+for _ in $(seq 100); do xdotool search --onlyvisible --class xterm >/dev/null 2>&1 && break; sleep 0.1; done
+check "focus to xterm: the program waits" eval '! animates'
+mode_becomes "$desktop"
+check "focus to xterm: the desktop has its mode back while away" test "$(current_mode)" = "$desktop"
+wmctrl -i -a "$window"
+check "wmctrl -a: the mode again" mode_becomes 640x480
+check "wmctrl -a: it animates again" animates
+# A strip spoilt while away: the screen keeps the last frame on return.
+wmctrl -i -a "$(xdotool search --onlyvisible --class xterm | head -n 1)"
+mode_becomes "$desktop"
+sleep 0.3
+head -c 100 "$texture" >"$dir/texture.bmp"
+wmctrl -i -a "$window"
+mode_becomes 640x480
+sleep 0.5
+lit=$(xwd -root -silent | convert xwd:- -crop 640x480+0+0 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+check "strip spoilt while away: the last frame shows on return (lit fraction $lit)" \
+  awk -v f="$lit" 'BEGIN { exit !(f > 0.005) }'
+cp "$texture" "$dir/texture.bmp"
+end_by click
+wait_end
+check "and a click still ends it (status $status)" test "$status" -eq 0
+kill "$other" 2>/dev/null; wait "$other" 2>/dev/null
+
+# Two copies: the older waits without using the processor, and takes over once the newer ends.
+start; older=$pid older_window=$window
+# The newer one's window surface is reshaped under it and it goes over to the OpenGL renderer;
+# in a sanitizer build Mesa's software driver then leaves memory from its one-time set-up as
+# SDL unloads it, which the leak checker can neither name nor be told to let pass.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" start
+check "two copies: the newer animates" animates
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+before=$(ticks "$older"); sleep 2; after=$(ticks "$older")
+check "two copies: the older uses no processor while away ($((after - before)) ticks in 2 s)" \
+  test $((after - before)) -le 20
+end_by click
+wait_end
+check "two copies: the newer ends with 0 (status $status)" test "$status" -eq 0
+pid=$older window=$older_window
+wmctrl -i -a "$window"
+check "two copies: the older restores the mode" mode_becomes 640x480
+check "two copies: and animates" animates
+end_by SIGTERM
+wait_end
+check "two copies: the older ends with 0 (status $status)" test "$status" -eq 0
+xvfb_stop
+
+# ---- openbox that does not focus new windows ---------------------------------------------
+XVFB_SCREEN=640x480x16
+xvfb_start || exit 1
+sed 's|<focusNew>yes</focusNew>|<focusNew>no</focusNew>|' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
+started+=("$!")
+for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+start
+sleep 0.5
+active=$(xdotool getactivewindow 2>/dev/null)
+check "focus withheld from new windows: the program's window is active ($active, ours $window)" \
+  test "$active" = "$window"
+check "focus withheld from new windows: the program still animates" animates
+end_by click
+wait_end
+check "focus withheld: a click ends it (status $status)" test "$status" -eq 0
+xvfb_stop
+
+# ---- a display server that goes away --------------------------------------------------------
+xvfb_start || exit 1
+start
+sleep 0.3
+xvfb_stop  # the display server goes away under the program
+wait_end
+check "display lost: status 1 (got $status)" test "$status" -eq 1
+check "display lost: one line ($(head -c 300 "$work/err"))" \
+  test "$(cat "$work/err")" = "Tarnavel: error: the display connection was lost"
+
+table[bare, display lost]="status $status, stderr: $(head -c 200 "$work/err")"
+echo "how each desktop ended the program:"
+for key in "${!table[@]}"; do echo "  $key: ${table[$key]}"; done | sort
+echo "desktop_test: $failed failed"
+[ "$failed" -eq 0 ]
