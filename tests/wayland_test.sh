@@ -169,6 +169,19 @@ for scale in 1 2; do
     check "later frames only where they changed, each asking for a frame callback" \
       awk 'NR == 1 { frames = $1 } NR > 1 && $1 == frames { n++; if ($2 != 1 || $3 > 307200 / 10) bad++ }
         END { exit !(n >= 20 && !bad) }' "$work/damage.txt"
+    # The compositor goes away under the program: one line and 1, as when an X server does.
+    check "started again for the compositor's end" start_program
+    kill -KILL "$WESTON_PID"
+    wait "$WESTON_PID" 2>/dev/null
+    WESTON_PID=
+    for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$program_pid" 2>/dev/null; then kill -KILL "$program_pid"; fi
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    echo "  compositor gone: status $status, stderr: $(head -c 300 "$work/program.err")"
+    check "the compositor gone: status 1 and one line that says so" \
+      test "$status" -eq 1 -a "$(cat "$work/program.err")" = "Tarnavel: error: the display connection was lost"
     weston_start_seatless || exit 1
     weston_env "$WL_SOCKET-seatless"
     "${WL_ENV[@]}" "$program" 2>"$work/seatless.err"

@@ -194,6 +194,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         format_ = kRgb555;
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
+    if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -88,6 +88,14 @@ std::unique_ptr<Presenter> Presenter::ForWindow(SDL_Window* window, const PixelF
     return p;
 }
 
+int Presenter::ConnectionFd() const {
+    return wl_display_get_fd(display_);
+}
+
+bool Presenter::ConnectionLost() const {
+    return wl_display_get_error(display_) != 0;
+}
+
 Presenter::Presenter(SDL_Window* window, wl_display* display, wl_surface* surface,
                      const PixelFormat& format)
     : window_(window), display_(display), surface_(surface), format_(format) {}

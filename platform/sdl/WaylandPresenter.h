@@ -53,6 +53,11 @@ class Presenter {
     void Present(const FrameView& frame, const PresentOptions& options);
     // True while the last commit's frame callback has not come, within the bound.
     bool Pending();
+    // The compositor connection's descriptor, readable when it has news: waited on beside the
+    // wake-up pipe while away.
+    int ConnectionFd() const;
+    // True once the connection failed (the compositor went away, or refused a request).
+    bool ConnectionLost() const;
 
     // Bound on the wait for a frame callback.
     static constexpr int kCallbackBoundMs = 100;
