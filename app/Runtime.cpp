@@ -1,7 +1,5 @@
 #include "app/Runtime.h"
 
-#include <cstdio>
-
 #include "resources/Icon.h"
 
 namespace vb {
@@ -53,15 +51,16 @@ void Dispatch(platform::Event event) {
     }
 }
 
-void Report(const std::string& caption, const char* kind, std::int32_t number,
-            const std::string& description) {
-    std::string line = caption + ": " + kind;
+void Report(platform::System& system, const std::string& caption, platform::System::Report report,
+            std::int32_t number, const std::string& description) {
+    const bool runTime = report == platform::System::Report::RunTimeError;
+    std::string line = caption + (runTime ? ": run-time error" : ": error");
     if (number != 0) line += " '" + platform::FormatErrorNumber(number) + "'";
     line += ": " + description;
     if (Err.Number != 0 && Err.Number != number)
         line +=
             "; after error '" + platform::FormatErrorNumber(Err.Number) + "': " + Err.Description;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    system.ReportError(line, report);
 }
 
 void CreateWindow(platform::Display& display, const FormDescription& d) {
@@ -136,14 +135,16 @@ int RunForm(const platform::Drivers& drivers, const std::function<std::unique_pt
         if (Err.Number != 0) {
             ErrObject cause = Err;
             Err.Clear();
-            Report(caption, "error", cause.Number, cause.Description);
+            Report(*drivers.system, caption, platform::System::Report::Failure, cause.Number,
+                   cause.Description);
             status = 1;
         }
     } catch (const UnhandledError& u) {
-        Report(caption, "run-time error", u.error.Number(), u.error.Description());
+        Report(*drivers.system, caption, platform::System::Report::RunTimeError, u.error.Number(),
+               u.error.Description());
         status = 1;
     } catch (const std::exception& e) {
-        Report(caption, "error", 0, e.what());
+        Report(*drivers.system, caption, platform::System::Report::Failure, 0, e.what());
         status = 1;
     }
     // Releasing the form releases its display object, which gives the desktop its mode and

@@ -35,6 +35,8 @@ const char* PathName(SdlDisplay::PresentPath path) {
             return "window-surface";
         case SdlDisplay::PresentPath::Renderer:
             return "renderer";
+        case SdlDisplay::PresentPath::Wayland:
+            return "wayland-shm";
         case SdlDisplay::PresentPath::Undecided:
             break;
     }

@@ -16,10 +16,27 @@ endforeach()
 string(REPLACE ";" "," TARNAVEL_VERSION_COMMAS "${TARNAVEL_VERSION_COMMAS}")
 # Written on every system, so a slip in the lines above shows on Linux too; built only on Windows.
 set(TARNAVEL_ICON_PATH ${CMAKE_CURRENT_SOURCE_DIR}/resources/tarnavel.ico)
+set(TARNAVEL_MANIFEST_PATH ${CMAKE_CURRENT_SOURCE_DIR}/resources/tarnavel.manifest)
 configure_file(resources/tarnavel.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc @ONLY)
 if(WIN32)
   enable_language(RC)
   target_sources(tarnavel PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc)
+  set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc APPEND PROPERTY OBJECT_DEPENDS
+               ${TARNAVEL_ICON_PATH} ${TARNAVEL_MANIFEST_PATH})
+
+  # A zip to extract anywhere: the program, its strip beside it, and a short README.
+  install(TARGETS tarnavel RUNTIME DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/texture.bmp DESTINATION .)
+  install(FILES packaging/windows/README.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME Tarnavel)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR Tarnavel)
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(CPack)
+  return()
 endif()
 
 # The program finds texture.bmp beside its own file (through /proc/self/exe, which resolves

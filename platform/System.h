@@ -1,6 +1,6 @@
 // The system services contract: the millisecond clock, where the program lives, reading its
-// one file, and requests from outside to end (SIGINT, SIGTERM, SIGHUP; Ctrl+C or a console
-// closing on Windows).
+// one file, requests from outside to end (SIGINT, SIGTERM, SIGHUP; Ctrl+C or a console
+// closing on Windows), and telling a person why the program ended.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,16 @@ class System {
     virtual void WatchTermination(bool on) = 0;
     // Whether a request to end arrived since the last call; clears it. Never waits.
     virtual bool TakeTerminationRequest() = 0;
+
+    enum class Report {
+        Failure,       // the program could not do its work (a missing strip, no display)
+        RunTimeError,  // an error no routine of the program caught
+    };
+    // The one line (no line break) that says why the program is ending: on standard error
+    // where the process has one. A system whose programs often run without a console (Windows)
+    // also shows a RunTimeError where a person sees it, and may wait until it is dismissed.
+    // Never throws.
+    virtual void ReportError(const std::string& line, Report kind) = 0;
 };
 
 }  // namespace platform

@@ -6,8 +6,10 @@ TARNAVEL_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick valgrind tesseract-ocr
   openbox wmctrl xterm libxrandr-dev
+  libwayland-dev weston
   desktop-file-utils dpkg-dev file
   lintian appstream man-db debootstrap
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland

@@ -12,6 +12,8 @@ cmake --preset clang
 cmake --build --preset clang -j "$jobs"
 # The logic on a Debian without SDL2 or X11 development files (root only: debootstrap).
 [ "$(id -u)" -eq 0 ] && ./scripts/check_without_sdl.sh
+# The Windows build: cross-built, its tests and the real program under Wine on Xvfb.
+./scripts/check_windows.sh
 # The strip decoder under libFuzzer for a minute.
 ./scripts/fuzz.sh 60
 for preset in default sanitize; do

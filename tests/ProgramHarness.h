@@ -75,7 +75,8 @@ class Program {
     }
     ~Program() { std::filesystem::remove_all(dir); }
 
-    std::filesystem::path TexturePath() const { return dir / "texture.bmp"; }
+    // Spelt as the program spells it, with a forward slash on every system.
+    std::filesystem::path TexturePath() const { return dir.string() + "/texture.bmp"; }
 
     void WriteTexture(const std::vector<std::uint8_t>& bytes) const {
         std::ofstream(TexturePath(), std::ios::binary)

@@ -1,14 +1,16 @@
-// The fonts the tests draw with: one driver for the whole process, as the program has, since
-// fonts opened through a driver are kept for the life of the process.
+// The fonts the tests draw with: the host's fonts driver, one for the whole process, as the
+// program has, since fonts opened through a driver are kept for the life of the process.
 #pragma once
 
-#include "platform/freetype/FreeTypeFonts.h"
+#include <memory>
+
+#include "platform/HostFonts.h"
 
 namespace harness {
 
 inline platform::Fonts& TestFonts() {
-    static platform::freetype::FreeTypeFonts fonts;
-    return fonts;
+    static const std::unique_ptr<platform::Fonts> fonts = platform::OpenHostFonts();
+    return *fonts;
 }
 
 }  // namespace harness

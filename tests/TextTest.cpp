@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -21,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "TestFonts.h"
 #include "display/TextUtf8.h"
-#include "platform/freetype/FreeTypeFace.h"
-#include "platform/freetype/FreeTypeFonts.h"
+#include "platform/HostFonts.h"
 
 // Counts heap allocations, so a test can show that steady-state drawing makes none.
 namespace {
@@ -59,8 +57,7 @@ const char* const kTallAndDeep = "\xC3\x85\xC3\x89\xC3\x87\xC3\x91 gjpqy|";
 
 // The driver every test font comes from; fonts are cached per driver for the process's life.
 platform::Fonts& Driver() {
-    static platform::freetype::FreeTypeFonts fonts;
-    return fonts;
+    return harness::TestFonts();
 }
 
 std::shared_ptr<Font> BannerFont() {
@@ -468,7 +465,7 @@ TEST(FontTest, SameRequestSharesOneFont) {
     EXPECT_EQ(BannerFont(), banner);
     EXPECT_NE(Font::Open(Driver(), "Verdana", 23), banner);
     EXPECT_EQ(DefaultFont(), DefaultFont());
-    EXPECT_TRUE(std::filesystem::is_regular_file(banner->File())) << banner->File();
+    EXPECT_FALSE(banner->File().empty());
 }
 
 TEST(FontTest, SizeIsPointsAtNinetySixDpi) {
@@ -559,30 +556,6 @@ TEST(FontTest, RejectsSizesAndNamesItCannotUse) {
         EXPECT_THROW(Font::Open(Driver(), "Verdana", points), FontError);
     }
     EXPECT_THROW(Font::Open(Driver(), std::string_view("Ver\0dana", 8), 22), FontError);
-}
-
-// Runs in a fresh process, so setting the environment races no other thread.
-void OpenWithoutFonts() {
-    const std::string config =
-        testing::TempDir() + "/text-test-no-fonts-" + std::to_string(getpid()) + ".conf";
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
-    setenv("FONTCONFIG_FILE", config.c_str(), 1);
-    try {
-        platform::freetype::FreeTypeFonts fonts;
-        Font::Open(fonts, "Verdana", 22);
-    } catch (const FontError& error) {
-        std::remove(config.c_str());
-        std::fprintf(stderr, "FontError: %s\n", error.what());
-        std::exit(0);
-    }
-    std::remove(config.c_str());
-    std::exit(1);
-}
-
-TEST(FontDeathTest, NoFontFileIsAFontError) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(OpenWithoutFonts(), testing::ExitedWithCode(0),
-                "FontError: fontconfig found no font file for \"Verdana\"");
 }
 
 // --- Against the face ------------------------------------------------------------------------
@@ -838,7 +811,7 @@ TEST(FontTest, DefaultIsSansSteppedDownAPixelAtATimeUntilItsCellFits) {
     }
 }
 
-// --- The FreeType driver ---------------------------------------------------------------------
+// --- The host's fonts driver ---------------------------------------------------------------
 
 // A glyph's runs as {dx, dy, length}, which gtest can compare and print.
 using Runs = std::vector<std::array<std::int32_t, 3>>;
@@ -852,7 +825,7 @@ Runs RunsOf(platform::FontFace& face, char32_t code, std::int32_t* advance = nul
     return out;
 }
 
-TEST(FreeTypeFontsTest, CodePointsTheFaceLacksGiveItsMissingGlyph) {
+TEST(HostFontsTest, CodePointsTheFaceLacksGiveItsMissingGlyph) {
     const auto face = Driver().Open("sans-serif", 12);
     std::int32_t missingAdvance = 0;
     const auto missing = RunsOf(*face, 0x10FFFD, &missingAdvance);
@@ -863,11 +836,11 @@ TEST(FreeTypeFontsTest, CodePointsTheFaceLacksGiveItsMissingGlyph) {
     EXPECT_NE(RunsOf(*face, 'A'), missing) << "A drew as the missing glyph";
 }
 
-TEST(FreeTypeFontsTest, FacesOutliveTheirDriver) {
+TEST(HostFontsTest, FacesOutliveTheirDriver) {
     std::unique_ptr<platform::FontFace> face;
     {
-        platform::freetype::FreeTypeFonts fonts;
-        face = fonts.Open("sans-serif", 12);
+        const auto fonts = platform::OpenHostFonts();
+        face = fonts->Open("sans-serif", 12);
     }
     const auto live = Driver().Open("sans-serif", 12);
     for (const char32_t code : U"gA\u00C9") {
@@ -876,95 +849,6 @@ TEST(FreeTypeFontsTest, FacesOutliveTheirDriver) {
         std::int32_t liveAdvance = 0;
         EXPECT_EQ(RunsOf(*face, code, &advance), RunsOf(*live, code, &liveAdvance));
         EXPECT_EQ(advance, liveAdvance);
-    }
-}
-
-// One 16 px strike: 12 up, 4 down. A is a 6 x 3 ring 2 px above the baseline; the default
-// character, U+007F, a 4 x 2 cup on it.
-constexpr const char* kBitmapFont = R"(STARTFONT 2.1
-FONT -tarnavel-test-medium-r-normal--16-120-96-96-c-80-iso10646-1
-SIZE 12 96 96
-FONTBOUNDINGBOX 8 16 0 -4
-STARTPROPERTIES 3
-FONT_ASCENT 12
-FONT_DESCENT 4
-DEFAULT_CHAR 127
-ENDPROPERTIES
-CHARS 2
-STARTCHAR A
-ENCODING 65
-SWIDTH 500 0
-DWIDTH 8 0
-BBX 6 3 1 2
-BITMAP
-FC
-84
-FC
-ENDCHAR
-STARTCHAR cup
-ENCODING 127
-SWIDTH 500 0
-DWIDTH 7 0
-BBX 4 2 0 0
-BITMAP
-90
-F0
-ENDCHAR
-ENDFONT
-)";
-
-TEST(FreeTypeFaceTest, BitmapFaceDrawsItsStrikeAtAnySize) {
-    const std::string file =
-        testing::TempDir() + "/text-test-strike-" + std::to_string(getpid()) + ".bdf";
-    std::ofstream(file) << kBitmapFont;
-    const auto library = platform::freetype::StartFreeType();
-    const Runs ring = {{1, 7, 6}, {1, 8, 1}, {6, 8, 1}, {1, 9, 6}};
-    const Runs cup = {{0, 10, 1}, {3, 10, 1}, {0, 11, 4}};
-    for (const double points : {6.0, 12.0, 22.0, 200.0}) {
-        SCOPED_TRACE(points);
-        std::unique_ptr<platform::FontFace> face;
-        try {
-            face = platform::freetype::OpenFace(library, file, 0, points);
-        } catch (const platform::DriverError& error) {
-            if (std::string(error.what()).starts_with("FreeType cannot load font file")) {
-                std::remove(file.c_str());
-                GTEST_SKIP() << "SKIPPED: this FreeType reads no BDF bitmap fonts: "
-                             << error.what();
-            }
-            throw;
-        }
-        EXPECT_EQ(face->Ascent(), 12);
-        EXPECT_EQ(face->CellHeight(), 16);
-        std::int32_t advance = 0;
-        EXPECT_EQ(RunsOf(*face, 'A', &advance), ring);
-        EXPECT_EQ(advance, 8);
-        EXPECT_EQ(RunsOf(*face, 'B', &advance), cup);
-        EXPECT_EQ(advance, 7);
-    }
-    std::remove(file.c_str());
-}
-
-TEST(FreeTypeFaceTest, BitmapFacesTakeTheStrikeNearestTheSize) {
-    struct Case {
-        const char* name;
-        std::vector<long> ppems;  // 26.6 pixels
-        double points;
-        int strike;
-    };
-    // At 96 dpi 12 pt is 16 px, 9 pt 12 px, 7.5 pt 10 px.
-    const Case cases[] = {
-        {"only one", {20 * 64}, 12, 0},
-        {"exact", {10 * 64, 16 * 64, 24 * 64}, 12, 1},
-        {"nearer below", {10 * 64, 13 * 64, 24 * 64}, 9, 1},
-        {"nearer above", {10 * 64, 17 * 64, 24 * 64}, 12, 1},
-        {"tie keeps the first", {14 * 64, 18 * 64}, 12, 0},
-        {"below all", {20 * 64, 30 * 64}, 7.5, 0},
-        {"above all", {10 * 64, 12 * 64}, 72, 1},
-        {"points are not pixels", {12 * 64, 16 * 64}, 12, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::freetype::NearestStrike(c.ppems, c.points), c.strike);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/headless/HeadlessDriver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -151,6 +152,11 @@ std::vector<std::uint8_t> HeadlessDriver::ReadFile(const std::string& path, std:
 
 bool HeadlessDriver::TakeTerminationRequest() {
     return std::exchange(terminationRequested_, false);
+}
+
+void HeadlessDriver::ReportError(const std::string& line, Report kind) {
+    reports.push_back(kind);
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace platform

@@ -103,6 +103,9 @@ class HeadlessDriver : public Display, public Events, public System {
     std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
     void WatchTermination(bool on) override { watchingTermination = on; }
     bool TakeTerminationRequest() override;
+    // On stderr, as the tests read it; the kinds are kept in `reports`.
+    void ReportError(const std::string& line, Report kind) override;
+    std::vector<Report> reports;
     bool watchingTermination = false;
 
     static constexpr std::intptr_t kHandle = 0x7A11;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -150,6 +151,10 @@ bool PosixSystem::TakeTerminationRequest() {
     terminationRequested = 0;
     DrainWake();
     return true;
+}
+void PosixSystem::ReportError(const std::string& line, Report) {
+    // A terminal or a log is where a Linux program's words go, whatever their kind.
+    std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace platform

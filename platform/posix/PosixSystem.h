@@ -19,6 +19,7 @@ class PosixSystem final : public System {
     std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
     void WatchTermination(bool on) override;
     bool TakeTerminationRequest() override;
+    void ReportError(const std::string& line, Report kind) override;
 
     // Readable while a termination request is pending (until TakeTerminationRequest), so a
     // display driver can wait on it beside its own connection; -1 if it could not be made.

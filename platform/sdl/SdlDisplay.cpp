@@ -13,6 +13,7 @@
 
 #include "platform/DriverError.h"
 #include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Errors.h"
 #include "platform/sdl/X11Quirks.h"
 
@@ -98,6 +99,7 @@ SdlDisplay::~SdlDisplay() {
         if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
         if (held) GiveBackDesktop();
         renderer_.reset();
+        wayland_.reset();
         SDL_DestroyWindow(window_);
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -121,9 +123,14 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A close request arrives once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A borderless window needs no decorations, and libdecor would only complain on stderr
+    // about its missing plugins.
+    if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 
     if (!videoUp_) {
         PreferRealDrivers();
+        if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
+            throw DriverError(problem);
         // Only now is the process sure to have one thread, which a fork needs.
         if (x11::MayUseX11()) guardian_.Start();
         x11::BeginErrorPolicy();
@@ -158,7 +165,14 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
-    if (!desktop16 && !onX11_)
+    // On Wayland frames go in our own buffers onto a surface of ours over the window's, in
+    // device pixels: no OpenGL either.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
+    if (onWayland)
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+                                   desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
+    else if (!desktop16 && !onX11_)
         window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
@@ -183,6 +197,8 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         desktop.format == SDL_PIXELFORMAT_RGB555)
         format_ = kRgb555;
     surface_.emplace(window_, format_);
+    wayland_ = wayland::Presenter::ForWindow(window_, format_);
+    if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -299,8 +315,9 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         wholeNext_ = true;  // nothing of the window is on the screen
         return;
     }
-    // With one back buffer the frame before must have been shown first.
-    if (options.waitForRefresh && pacer_.Pending(NowNs())) {
+    // With one back buffer the frame before must have been shown first; on Wayland the
+    // compositor's frame callbacks say when.
+    if (options.waitForRefresh && !wayland_ && pacer_.Pending(NowNs())) {
         const std::int64_t at = pacer_.ShownAtNs();
         const timespec until{static_cast<time_t>(at / 1'000'000'000),
                              static_cast<long>(at % 1'000'000'000)};
@@ -313,6 +330,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
 }
 
 bool SdlDisplay::PresentPending() const {
+    if (wayland_) return wayland_->Pending();
     return pacer_.Pending(NowNs());
 }
 
@@ -387,6 +405,8 @@ void SdlDisplay::Place(int x, int y, int width, int height) {
 // Full screen at the mode if the display has exactly that size, else at the desktop's.
 void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
+    // A compositor switches no modes for a client: the presenter scales to its output.
+    if (wayland_) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
@@ -459,6 +479,10 @@ void SdlDisplay::DecidePath(int width, int height) {
     pathWidth_ = width;
     pathHeight_ = height;
     wholeNext_ = true;
+    if (wayland_) {
+        path_ = PresentPath::Wayland;
+        return;
+    }
     // A window cannot go back to its own surface once it has a renderer.
     if (!renderer_ && (onX11_ ? surface_->Usable() : surface_->Fits(width, height))) {
         path_ = PresentPath::WindowSurface;
@@ -494,6 +518,11 @@ void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, boo
     wholeNext_ = false;
     if (path_ == PresentPath::Renderer) {
         renderer_->Present(frame, waitForRefresh);
+        return;
+    }
+    if (path_ == PresentPath::Wayland) {
+        wayland_->Present(frame,
+                          {.waitForRefresh = waitForRefresh, .partial = !all, .changed = changed});
         return;
     }
     if (surface_->Present(frame, changed, all)) return;

@@ -22,6 +22,9 @@ union SDL_Event;
 namespace platform::sdl {
 
 class RendererPresenter;
+namespace wayland {
+class Presenter;
+}
 
 class SdlDisplay final : public Display, public Events {
   public:
@@ -31,6 +34,7 @@ class SdlDisplay final : public Display, public Events {
         Undecided,
         WindowSurface,  // the window's own surface, scaled and widened into where needed
         Renderer,       // one streaming texture, scaled to the window with aspect kept
+        Wayland,        // our own shared-memory buffers, on a subsurface of the window's
     };
 
     SdlDisplay();
@@ -130,6 +134,7 @@ class SdlDisplay final : public Display, public Events {
     int pathWidth_ = 0, pathHeight_ = 0;
     std::optional<SurfacePresenter> surface_;
     std::unique_ptr<RendererPresenter> renderer_;
+    std::unique_ptr<wayland::Presenter> wayland_;
 
     // The frame presented last, shown whole once the window is back and on each exposure
     // (also when it was presented while nothing of the window was on the screen). Sized

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/WaylandPresenter.h"
 
 namespace platform::sdl {
 
@@ -24,8 +25,8 @@ void SdlDisplay::WaitForEvent(int timeoutMs) {
         SDL_WaitEventTimeout(nullptr, timeoutMs);
         return;
     }
-    // SDL cannot wait on a descriptor of ours, so the X connection is waited on here, beside
-    // it. What the server sent before is SDL's to take first.
+    // SDL cannot wait on a descriptor of ours, so the display connection (X or Wayland) is waited
+    // on here, beside it. What the server sent before is SDL's to take first.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -38,6 +39,9 @@ void SdlDisplay::WaitForEvent(int timeoutMs) {
 bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
     switch (e.type) {
         case SDL_QUIT:
+            // SDL on Wayland says quit when the compositor goes: not a request to end.
+            if (wayland_ && wayland_->ConnectionLost())
+                throw DriverError("the display connection was lost");
             event = Event::Close;
             return true;
         case SDL_WINDOWEVENT:

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What the program costs as a native Wayland client: the real binary under weston nested in
+# Xvfb (pixman renderer), at output scale 1 and 2. After 5 s it measures for 20 s the
+# processor time of the program, of weston and of the Xvfb under it (from /proc/PID/stat),
+# reads the rate line from a screenshot, then lets another client (weston-terminal) take
+# the focus and measures again, away. Prints one table; asserts nothing.
+#
+# Usage: bench/wayland_cpu.sh [PROGRAM] [SECONDS]   (default build/default/tarnavel, 20)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+program=$(realpath "${1:-build/default/tarnavel}")
+seconds=${2:-20}
+. scripts/weston.sh
+program_pid=
+other_pid=
+cleanup() {
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  wait 2>/dev/null
+  weston_stop
+}
+trap cleanup EXIT
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+hz=$(getconf CLK_TCK)
+# Share of one core each of PIDS used over the next $seconds s, as "P1 P2 ...".
+measure() {
+  local pid before=() after=() i out=""
+  for pid in "$@"; do before+=("$(ticks "$pid")"); done
+  sleep "$seconds"
+  for pid in "$@"; do after+=("$(ticks "$pid")"); done
+  for i in "${!before[@]}"; do
+    out+="$(awk -v t=$((after[i] - before[i])) -v hz="$hz" -v s="$seconds" \
+      'BEGIN { printf "%.1f", 100 * t / hz / s }') "
+  done
+  echo "$out"
+}
+
+rows=()
+for scale in 1 2; do
+  weston_start "$scale" || exit 1
+  weston_env
+  "${WL_ENV[@]}" "$program" 2>/dev/null &
+  program_pid=$!
+  sleep 5
+  read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
+  weston_shot "$WL_RUNTIME/shot.png"
+  rate=$(weston_rate "$WL_RUNTIME/shot.png")
+  rows+=("$(printf '| weston x%d, shown | %s | %s | %s | %s | %s |' "$scale" "${rate:-?}" \
+    "$prog" "$comp" "$xs" "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+  "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
+  other_pid=$!
+  sleep 3
+  read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
+  rows+=("$(printf '| weston x%d, away | - | %s | %s | %s | %s |' "$scale" "$prog" "$comp" "$xs" \
+    "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+  kill "$other_pid" "$program_pid" 2>/dev/null
+  wait "$other_pid" "$program_pid" 2>/dev/null
+  other_pid=
+  program_pid=
+  weston_stop
+done
+
+echo "| display | rate line (fps) | program % | weston % | Xvfb % | program + weston % |"
+echo "|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"

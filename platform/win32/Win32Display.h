@@ -1,0 +1,123 @@
+// The display and events drivers on the Win32 API: one borderless popup window, the display
+// mode through ChangeDisplaySettingsEx, exclusive use that follows the application's
+// activation, frames presented from a 16-bit DIB section with GDI, paced by a clock at the
+// mode's refresh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Events.h"
+#include "platform/Pacer.h"
+#include "platform/win32/Geometry.h"
+
+struct HWND__;
+struct HDC__;
+struct HBITMAP__;
+struct HICON__;
+
+namespace platform::win32 {
+
+class Win32Display final : public Display, public Events {
+  public:
+    // `wake` is an event handle that ends WaitForEvent while signalled (the system driver's
+    // request to end). Throws DriverError when the pacing timer cannot be made.
+    explicit Win32Display(void* wake);
+    ~Win32Display() override;
+    Win32Display(const Win32Display&) = delete;
+    Win32Display& operator=(const Win32Display&) = delete;
+
+    // ---- Display ------------------------------------------------------------------
+    void CreateWindow(const WindowDesc& desc) override;
+    void ShowWindow() override;
+    std::intptr_t WindowHandle() const override;
+    void SetExclusive(bool exclusive) override;
+    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void RestoreDisplayMode() override;
+    PixelFormat Format() const override { return kRgb565; }
+    int RefreshRateHz() const override { return refreshHz_; }
+    void Present(const FrameView& frame, const PresentOptions& options) override;
+    bool PresentPending() const override;
+    bool Active() const override { return active_; }
+    std::uint32_t LossCount() const override { return losses_; }
+
+    // ---- Events -------------------------------------------------------------------
+    bool Poll(Event& event) override;
+    void WaitForEvent(int timeoutMs) override;
+
+    // Before a message box: the desktop's mode back and the window out of the way.
+    void GiveBack();
+    const std::string& Caption() const { return desc_.caption; }
+    // How the mode asked for was had; Desktop when none is held.
+    ModeKind Mode() const { return mode_; }
+
+    // The window procedure's work, for the messages of this window.
+    std::intptr_t OnMessage(HWND__* window, unsigned message, std::uintptr_t wParam,
+                            std::intptr_t lParam);
+
+  private:
+    void Push(Event event);
+    void Pump();
+    void UpdateActive();
+    void GoAway();
+    void ComeBack();
+    void ApplyMode();
+    void PutDesktopModeBack();
+    void CoverScreen();
+    void ReadScreen();
+    void PaintWhole(HDC__* dc);
+    void DrawChanged(const PresentOptions& options);
+    void WaitForShown();
+    void EnsureFrame(int width, int height);
+    void MeasureDwm();
+
+    HWND__* window_ = nullptr;
+    HDC__* windowDc_ = nullptr;  // the class's own DC, kept for the window's life
+    HDC__* frameDc_ = nullptr;
+    HBITMAP__* frameBitmap_ = nullptr;
+    void* frameOld_ = nullptr;
+    std::uint16_t* framePixels_ = nullptr;  // the DIB section: the last frame presented
+    int frameWidth_ = 0, frameHeight_ = 0;
+    bool haveFrame_ = false;
+    HICON__* bigIcon_ = nullptr;
+    HICON__* smallIcon_ = nullptr;
+    bool ownIcons_ = false;
+    bool sessionNotices_ = false;
+    WindowDesc desc_;
+    long style_ = 0;
+
+    std::wstring device_;  // the display device of the window's monitor
+    int desktopBits_ = 0;
+    bool exclusive_ = false;
+    bool modeWanted_ = false;
+    int wantedWidth_ = 0, wantedHeight_ = 0, wantedBits_ = 0;
+    ModeKind mode_ = ModeKind::Desktop;
+    int screenLeft_ = 0, screenTop_ = 0, screenWidth_ = 0, screenHeight_ = 0;
+    Box dest_;  // where the frame goes in the window
+    int refreshHz_ = 0;
+
+    bool shown_ = false;
+    bool appActive_ = false;
+    bool locked_ = false;
+    bool suspended_ = false;
+    bool displayChanged_ = false;
+    bool active_ = false;
+    std::uint32_t losses_ = 0;
+    bool needWhole_ = true;  // the window does not show the kept frame
+    bool buttonDown_ = false;
+
+    std::array<Event, 64> queue_{};
+    std::size_t queueHead_ = 0, queueCount_ = 0;
+
+    void* wake_ = nullptr;
+    void* timer_ = nullptr;
+    bool raisedTimerResolution_ = false;
+    Pacer pacer_;
+    bool dwmPaces_ = false;
+    void* dwmapi_ = nullptr;
+    long(__stdcall* dwmFlush_)() = nullptr;
+};
+
+}  // namespace platform::win32

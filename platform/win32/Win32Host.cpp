@@ -1,0 +1,46 @@
+// The host of a Windows build: the Win32 display and events, the system services, and GDI's
+// fonts.
+#include "platform/Host.h"
+#include "platform/HostFonts.h"
+#include "platform/win32/GdiFonts.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Display.h"
+#include "platform/win32/Win32System.h"
+
+namespace platform {
+
+namespace {
+
+class Win32Host final : public Host {
+  public:
+    Win32Host() : display_(system_.TerminationEvent()) {
+        drivers_ = Drivers{&display_, &display_, &system_, &fonts_};
+        // A message box over a 640 x 480 topmost window would be out of sight or unreadable.
+        system_.beforeAlert = [this] {
+            display_.GiveBack();
+            return win32::Widen(display_.Caption().empty() ? "Tarnavel" : display_.Caption());
+        };
+    }
+    const Drivers& drivers() override { return drivers_; }
+
+  private:
+    // Declared in the order they are needed: the display's destructor gives the mode back
+    // before the system's ends the watch for console requests.
+    win32::Win32System system_;
+    win32::Win32Display display_;
+    win32::GdiFonts fonts_;
+    Drivers drivers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> OpenHost() {
+    win32::AttachParentConsole();
+    return std::make_unique<Win32Host>();
+}
+
+std::unique_ptr<Fonts> OpenHostFonts() {
+    return std::make_unique<win32::GdiFonts>();
+}
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// System services on Windows: the clock, the program's directory, reading a file, requests to
+// end from the console (Ctrl+C, Ctrl+Break, the console closing, log-off, shutdown), and error
+// reports on standard error and, for a run-time error, in a message box.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "platform/System.h"
+
+namespace platform::win32 {
+
+class Win32System final : public System {
+  public:
+    // Throws DriverError when its events cannot be made.
+    Win32System();
+    ~Win32System() override;
+    Win32System(const Win32System&) = delete;
+    Win32System& operator=(const Win32System&) = delete;
+
+    std::uint32_t TicksMs() override;
+    std::string ProgramDirectory() const override;
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
+    void WatchTermination(bool on) override;
+    bool TakeTerminationRequest() override;
+    void ReportError(const std::string& line, Report kind) override;
+
+    // Signalled while a request to end is pending, so a wait for events can end on it.
+    void* TerminationEvent() const { return termination_; }
+    // Runs before a message box: gives the display back so the box can be seen, and returns
+    // the box's title.
+    std::function<std::wstring()> beforeAlert;
+    // Whether a message box is shown at all (tests turn it off).
+    bool alerts = true;
+
+    // Called by the console's handler thread.
+    bool OnConsoleRequest(unsigned long type);
+
+  private:
+    void* termination_ = nullptr;  // manual reset
+    void* finished_ = nullptr;     // set once the program stops watching: shutdown is done
+    std::atomic<int> requests_{0};
+    bool watching_ = false;
+};
+
+// Makes the console of the process that started this one (a command prompt) this program's
+// standard output and error where the parent gave none, so what the program says shows there
+// and Ctrl+C reaches it. Nothing happens when there is no such console.
+void AttachParentConsole();
+
+}  // namespace platform::win32

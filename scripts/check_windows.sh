@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# The Windows build, on Linux: cross-built with mingw-w64, the logic tests under Wine, the
+# zip and the DLLs the program imports, then the real tarnavel.exe under Wine on an X server
+# of its own (1024x768x16 with a 640x480 mode, openbox as the window manager): it takes the
+# mode, shows and animates the banner with its rate line, gives the mode back while away and
+# takes it again when back, ends with 0 on a click, a close request and Ctrl+C in its console,
+# and a missing or garbled texture.bmp
+# ends it with 1; after every end the desktop's mode is back and nothing is left running.
+#   TARNAVEL_XVFB_DISPLAYS  the display numbers to take one from, say 61-69 (scripts/xvfb.sh)
+#   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
+#   WINEPREFIX              the Wine prefix to use (default: a fresh one, removed at the end)
+# --program-only builds and runs the real program only (no logic tests, no package).
+set -uo pipefail
+program_only=false
+[[ ${1:-} == --program-only ]] && program_only=true
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/windows
+
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb openbox xrandr xdotool \
+    xwininfo xwd convert xterm wmctrl script; do
+    command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnavel-windows.XXXXXX")
+own_prefix=false
+if [[ -z ${WINEPREFIX:-} ]]; then
+    export WINEPREFIX=$work/wineprefix
+    own_prefix=true
+fi
+# No Mono or Gecko installer, no Wine chatter on the program's standard error.
+export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+wm_pid= other_pid= program_pid=
+cleanup() {
+    [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
+    [[ -n $other_pid ]] && kill "$other_pid" 2>/dev/null
+    # Ends this prefix's Wine processes only (its server, services and desktop).
+    wineserver -k 2>/dev/null
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    xvfb_stop
+    wait 2>/dev/null
+    $own_prefix && rm -rf "$WINEPREFIX"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+. "$root/tests/script_lib.sh"
+. "$root/scripts/xvfb.sh"
+step() { echo "== $* ($SECONDS s)"; }
+
+# --- The build, its tests and its package ------------------------------------------------
+step "prefix"
+wineboot -i >/dev/null 2>&1 || { echo "check_windows: wineboot failed" >&2; exit 1; }
+# The build's Wine wrapper (cmake/wine-run.sh.in) then takes the prefix as made.
+touch "$WINEPREFIX/.tarnavel-ready"
+# One server for every test program, instead of one started and stopped for each.
+wineserver -p >/dev/null 2>&1 </dev/null
+step "build"
+cmake --preset windows >/dev/null || exit 1
+cmake --build --preset windows -j 4 || exit 1
+exe=$build/tarnavel.exe
+if ! $program_only; then
+    step "tests under Wine"
+    check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
+    step "package"
+    check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
+    zip=$build/Tarnavel-$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
+    top=$(basename "$zip" .zip)
+    # The files, without the folder's own entry.
+    listing=$(unzip -Z1 "$zip" 2>/dev/null | grep -v '/$' | sort | tr '\n' ' ')
+    echo "zip $top.zip: $(stat -c %s "$zip") bytes: $listing"
+    check "the zip holds the program, its strip and a README" \
+        test "$listing" = "$top/README.txt $top/tarnavel.exe $top/texture.bmp "
+    headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
+    # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
+    unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
+    check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
+    check "it is a 64-bit GUI program" eval 'grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"'
+    check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
+fi
+
+# --- The program on an X server of its own -----------------------------------------------
+step "X server"
+# Wine changes the X screen's mode through RandR: a larger screen, with the program's mode added.
+XVFB_SCREEN=1024x768x16
+xvfb_start || exit 1
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# Xvfb keeps an added mode only while a client is connected: the window manager is one.
+xrandr --newmode 640x480_60 25.175 640 656 752 800 480 490 492 525 -hsync -vsync
+xrandr --addmode screen 640x480_60
+desktop=1024x768
+mode() { xrandr 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
+echo "display $DISPLAY, mode $(mode)"
+
+# Where the program draws on its 640x480 screen: the banner is 300x30 at (170, 225), the rate
+# line the first text line at the top left.
+banner=300x30+170+225
+rate_line=200x16+0+0
+shot() { xwd -root -silent | convert xwd:- "$1" 2>/dev/null; }
+lit() {  # FILE GEOMETRY: the share of pixels that are not black
+    convert "$1" -crop "$2" +repage -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:
+}
+between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+cpu_share() {  # PID SECONDS: the process's CPU share over that time, in percent
+    local before after
+    before=$(cpu_ticks "$1")
+    sleep "$2"
+    after=$(cpu_ticks "$1")
+    awk -v d="$((after - before))" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * d / hz / s }'
+}
+# Any process of this prefix still running the program.
+left_running() {
+    local p
+    for p in /proc/[0-9]*; do
+        grep -qa "tarnavel.exe" "$p/cmdline" 2>/dev/null &&
+            tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+keep() { [[ -n ${TARNAVEL_WINDOWS_SHOTS:-} ]] && mkdir -p "$TARNAVEL_WINDOWS_SHOTS" && cp "$1" "$TARNAVEL_WINDOWS_SHOTS/$2"; }
+
+start() {  # DIR: runs DIR/tarnavel.exe; sets program_pid
+    (cd / && exec wine "$1/tarnavel.exe") >"$work/out" 2>"$work/err" &
+    program_pid=$!
+}
+wait_window() {  # sets window to the program's visible window
+    window=
+    for _ in $(seq 600); do
+        window=$(xdotool search --onlyvisible --name '^Tarnavel$' 2>/dev/null | head -n 1)
+        [[ -n $window ]] && return 0
+        kill -0 "$program_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+wait_drawn() {  # FILE: until the banner and the rate line show
+    for _ in $(seq 100); do
+        shot "$1" && between "$(lit "$1" $banner)" 0.02 0.9 && between "$(lit "$1" $rate_line)" 0.01 0.9 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+wait_mode() {  # SIZE
+    for _ in $(seq 50); do [[ $(mode) == "$1" ]] && return 0; sleep 0.1; done
+    return 1
+}
+ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and processes back
+    local secs=$1 want=$2 status
+    for _ in $(seq $((secs * 10))); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        echo "  still running after $secs s"
+        # End this prefix's programs, so the next case starts clean.
+        kill "$program_pid" 2>/dev/null
+        wineserver -k 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+        program_pid=
+        wait_mode $desktop || xrandr -s $desktop
+        return 1
+    fi
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    echo "  status $status, stderr: $(head -c 300 "$work/err" | tr '\n' ' ')"
+    [[ $status -eq $want ]] || return 1
+    wait_mode $desktop || { echo "  mode $(mode) after the end"; return 1; }
+    sleep 0.5
+    left_running && { echo "  a tarnavel.exe is still running"; return 1; }
+    return 0
+}
+rate() {  # FILE: the frame rate the rate line reads, through OCR; empty when unreadable
+    command -v tesseract >/dev/null || return 0
+    convert "$1" -crop 200x20+0+4 +repage -negate -filter point -resize 400% "$work/rate.png"
+    tesseract "$work/rate.png" - --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+}
+
+step "animating, then a click"
+start "$build"
+check "a visible window titled Tarnavel appears" wait_window
+check "the mode is 640x480 while it runs (got $(wait_mode 640x480; mode))" test "$(mode)" = 640x480
+check "the banner and the rate line are drawn" wait_drawn "$work/a.png"
+sleep 0.3
+shot "$work/b.png"
+echo "  lit share: banner $(lit "$work/a.png" $banner), rate line $(lit "$work/a.png" $rate_line)"
+check "the banner sits in its place: black outside it and the text lines" \
+    test "$(convert "$work/a.png" -fill black -draw 'rectangle 170,225 469,254' \
+        -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)" = 0
+check "the banner animates" \
+    test "$(compare -metric AE <(convert "$work/a.png" -crop $banner +repage png:-) \
+        <(convert "$work/b.png" -crop $banner +repage png:-) null: 2>&1)" != 0
+echo "  CPU while animating: $(cpu_share "$program_pid" 3) %"
+# The line counts a whole second's frames: read it once the first seconds have gone.
+shot "$work/f.png"
+keep "$work/f.png" wine.png
+fps=$(rate "$work/f.png")
+echo "  rate line reads: ${fps:-unreadable} fps"
+check "the rate line reads between 50 and 70 fps" between "${fps:-0}" 49 71
+xdotool mousemove 320 240 click 1
+check "a click ends it with 0, the mode back, nothing left" ended 10 0
+
+step "focus lost and won back"
+start "$build"
+wait_window && wait_drawn "$work/c.png"
+mine=$window
+xterm -T other -geometry 40x10+0+0 &
+other_pid=$!
+for _ in $(seq 100); do other=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n 1); [[ -n $other ]] && break; sleep 0.1; done
+xdotool windowactivate "$other" 2>/dev/null
+check "away, the desktop has its mode back" wait_mode $desktop
+unmapped() {  # WINDOW
+    for _ in $(seq 50); do xwininfo -id "$1" 2>/dev/null | grep -q IsUnMapped && return 0; sleep 0.1; done
+    return 1
+}
+check "away, the window is minimised" unmapped "$mine"
+echo "  CPU while away: $(cpu_share "$program_pid" 3) %"
+xdotool windowactivate "$mine" 2>/dev/null
+check "back, the mode is 640x480 again" wait_mode 640x480
+check "back, the banner is drawn again" wait_drawn "$work/d.png"
+sleep 0.3
+shot "$work/e.png"
+check "back, the banner animates" \
+    test "$(compare -metric AE <(convert "$work/d.png" -crop $banner +repage png:-) \
+        <(convert "$work/e.png" -crop $banner +repage png:-) null: 2>&1)" != 0
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+other_pid=
+xdotool windowactivate "$mine" 2>/dev/null
+sleep 0.5
+xdotool mousemove 320 240 click 1
+check "a click ends it with 0, the mode back, nothing left" ended 10 0
+
+step "a close request; Ctrl+C in its console"
+start "$build"
+wait_window && wait_drawn "$work/g.png"
+wmctrl -c Tarnavel
+check "a close request ends it with 0, the mode back, nothing left" ended 10 0
+# Started from a batch file in a console of its own, the program attaches to that console, so
+# Ctrl+C (SIGINT, as Wine's console takes it) reaches its handler; the batch file says how it
+# ended.
+printf '@echo off\r\n"%s"\r\necho status %%errorlevel%%\r\n' "$(winepath -w "$exe")" >"$work/run.bat"
+BAT=$(winepath -w "$work/run.bat") script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1 &
+program_pid=$!
+wait_window && wait_drawn "$work/h.png"
+exe_pid=
+for p in /proc/[0-9]*; do
+    tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q '^[A-Z]:.*tarnavel\.exe *$' || continue
+    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && exe_pid=${p#/proc/}
+done
+[[ -n $exe_pid ]] && kill -INT "$exe_pid"
+check "Ctrl+C ends it, the mode back, nothing left" ended 10 0
+check "Ctrl+C ends it with 0 (the console says: $(tr -cd '[:print:]' <"$work/console"))" \
+    grep -q 'status 0' "$work/console"
+
+step "a missing and a garbled texture.bmp"
+for case in missing garbled; do
+    dir=$work/$case
+    mkdir -p "$dir"
+    cp "$exe" "$dir/"
+    [[ $case == garbled ]] && head -c 5000 /dev/urandom | sed '1s/^/BM/' >"$dir/texture.bmp"
+    start "$dir"
+    check "$case: it ends with 1, the mode back, nothing left" ended 60 1
+    check "$case: one line on standard error names the file" \
+        eval "[[ \$(wc -l <'$work/err') -eq 1 ]] && grep -q 'texture.bmp' '$work/err'"
+done
+
+step "no 640x480 mode: scaled, with black bars"
+# A wide desktop (1024x600) without the program's mode: the frame is scaled by 1.25 to
+# 800x600 and centred, with 112-pixel bars left and right.
+xrandr --newmode 1024x600_60 49 1024 1064 1168 1312 600 603 613 624 -hsync +vsync
+xrandr --addmode screen 1024x600_60
+xrandr --delmode screen 640x480_60
+xrandr -s 1024x600
+desktop=1024x600
+# Wine reads the desktop's mode when its session starts: start a new one.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+start "$build"
+check "a visible window titled Tarnavel appears" wait_window
+drawn() {  # FILE
+    for _ in $(seq 100); do
+        shot "$1" && between "$(lit "$1" 370x34+327+283)" 0.02 0.9 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+check "the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
+check "the banner is drawn where the scaled frame puts it" drawn "$work/s.png"
+keep "$work/s.png" wine-scaled.png
+echo "  lit share: scaled banner $(lit "$work/s.png" 370x34+327+283)"
+check "black bars beside the frame, black outside the banner and the text" \
+    test "$(convert "$work/s.png" -fill black -draw 'rectangle 324,281 699,318' \
+        -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
+xdotool mousemove 512 300 click 1
+check "a click ends it with 0, the mode as it was, nothing left" ended 10 0
+
+echo "check_windows: $failed failed ($SECONDS s)"
+[[ $failed -eq 0 ]]

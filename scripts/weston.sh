@@ -1,0 +1,115 @@
+# A Wayland compositor of our own (weston, pixman renderer) nested in a virtual X server, for
+# scripts that run the program on Wayland. Source it, then:
+#   weston_start [SCALE]      Xvfb, then weston on it with a 640x480 output at SCALE (1); sets
+#                             WL_RUNTIME, WL_SOCKET, WL_XDISPLAY, WESTON_PID, XVFB_PID
+#   weston_start_seatless     a second weston, headless: no input devices, so no seat
+#   weston_stop               end what weston_start* started (safe to call twice)
+#   weston_env [SOCKET]       sets WL_ENV to the env command that runs a program as a client of
+#                             it (or of SOCKET): DISPLAY unset, SDL on Wayland; run
+#                             "${WL_ENV[@]}" PROGRAM, which keeps the program's PID as $!
+#   weston_shot OUT           the output as weston shows it (device pixels) into OUT
+#   weston_click              move the pointer onto the output's centre, then click
+#   weston_park_pointer       move the pointer (weston draws it) to the output's top-left corner
+#   weston_rate FILE          the number the rate line shows in screenshot FILE (tesseract)
+# The Xvfb comes from xvfb.sh (a free display, or one of TARNAVEL_XVFB_DISPLAYS). Temporary
+# directories go under TMPDIR.
+
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+WL_RUNTIME=""
+WL_SOCKET=""
+WL_XDISPLAY=""
+WL_SCALE=1
+WESTON_PID=""
+WESTON_SEATLESS_PID=""
+
+weston_start() {
+  WL_SCALE=${1:-1}
+  WL_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/wl-XXXXXX") || return 1
+  chmod 700 "$WL_RUNTIME"
+  WL_SOCKET="tarnavel-wl-$$-$WL_SCALE"
+  local outer=${DISPLAY-} had=${DISPLAY+set}
+  XVFB_SCREEN=1600x1200x24 xvfb_start || {
+    weston_stop
+    return 1
+  }
+  WL_XDISPLAY=$DISPLAY
+  if [ -n "$had" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
+  DISPLAY=$WL_XDISPLAY XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so --use-pixman \
+    --socket="$WL_SOCKET" --width=640 --height=480 --scale="$WL_SCALE" --idle-time=0 \
+    >"$WL_RUNTIME/weston.log" 2>&1 &
+  WESTON_PID=$!
+  local tries
+  for ((tries = 0; tries < 200; tries++)); do
+    # Up once its shell has drawn the panel, which is no longer black.
+    if [ -S "$WL_RUNTIME/$WL_SOCKET" ] && [ "$(DISPLAY=$WL_XDISPLAY xwd -root -silent 2>/dev/null |
+      convert xwd:- -crop 16x16+0+0 -format '%[fx:round(255*maxima)]' info: 2>/dev/null)" != 0 ]; then
+      weston_park_pointer
+      return 0
+    fi
+    kill -0 "$WESTON_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "weston: the compositor did not start: $(tail -n 3 "$WL_RUNTIME/weston.log")" >&2
+  weston_stop
+  return 1
+}
+
+weston_start_seatless() {
+  XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=headless-backend.so --socket="$WL_SOCKET-seatless" \
+    >"$WL_RUNTIME/weston-seatless.log" 2>&1 &
+  WESTON_SEATLESS_PID=$!
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    [ -S "$WL_RUNTIME/$WL_SOCKET-seatless" ] && return 0
+    sleep 0.1
+  done
+  echo "weston: the headless compositor did not start" >&2
+  return 1
+}
+
+weston_stop() {
+  local pid
+  for pid in "$WESTON_SEATLESS_PID" "$WESTON_PID" "$XVFB_PID"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  WESTON_SEATLESS_PID=""
+  WESTON_PID=""
+  XVFB_PID=""
+  [ -n "$WL_RUNTIME" ] && rm -rf "$WL_RUNTIME"
+  WL_RUNTIME=""
+  return 0
+}
+
+weston_env() {
+  WL_ENV=(env -u DISPLAY XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="${1:-$WL_SOCKET}"
+    SDL_VIDEODRIVER=wayland)
+}
+
+weston_shot() {
+  DISPLAY=$WL_XDISPLAY xwd -root -silent |
+    convert xwd:- -crop "$((640 * WL_SCALE))x$((480 * WL_SCALE))+0+0" +repage "$1"
+}
+
+weston_rate() {
+  # Read best white on black turned over, four times the size.
+  convert "$1" -crop "$((200 * WL_SCALE))x$((20 * WL_SCALE))+0+$((6 * WL_SCALE))" +repage \
+    -scale "$((400 / WL_SCALE))%" -negate png:- | tesseract stdin stdout --psm 7 2>/dev/null |
+    sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+}
+
+weston_park_pointer() {
+  DISPLAY=$WL_XDISPLAY xdotool mousemove 1 1
+}
+
+weston_click() {
+  local x=$((320 * WL_SCALE)) y=$((240 * WL_SCALE))
+  # weston hands the click to the surface the pointer has entered, so move first.
+  DISPLAY=$WL_XDISPLAY xdotool mousemove $((x - 20)) $((y - 20))
+  sleep 0.2
+  DISPLAY=$WL_XDISPLAY xdotool mousemove "$x" "$y"
+  sleep 0.2
+  DISPLAY=$WL_XDISPLAY xdotool click 1
+}

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The built program as a native Wayland client of weston (nested in Xvfb): the banner shows
+# and animates, goes on after another client had the focus, a click and SIGTERM end it with
+# status 0 and nothing on stderr, only what changed is damaged; at output
+# scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
+# compositor with no seat gives one line and status 1. Exit 77 (skipped) without weston.
+set -u
+program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
+command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+for tool in Xvfb xdotool xwd convert compare tesseract; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+. "$(dirname "$0")/../scripts/weston.sh"
+
+work=$(mktemp -d)
+program_pid=
+other_pid=
+cleanup() {
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  weston_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+. "$(dirname "$0")/script_lib.sh"
+# A sanitizer build: SDL's Wayland driver keeps a few blocks of its own to the end (made in
+# SDL_InitSubSystem and SDL_CreateWindow, some by libraries it has unloaded by then); whole
+# stacks reach SDL's frames, where the suppression finds them.
+echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+
+# Where the program draws on its 640x480 frame, in the output's device pixels.
+crop() {  # FILE X Y W H (frame pixels) -> stdout: that part of FILE
+  local s=$WL_SCALE
+  convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage "${@:6}"
+}
+banner_digest() {
+  weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 rgb:- | md5sum | cut -c1-32
+}
+moves_from() {  # true once the banner differs from digest $1, within 5 s
+  local i
+  for i in $(seq 50); do
+    [ "$(banner_digest)" != "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+outside() {  # FILE: the brightest channel outside the banner and the text
+  local s=$WL_SCALE
+  convert "$1" -fill black \
+    -draw "rectangle $((170 * s)),$((225 * s)) $((470 * s - 1)),$((255 * s - 1))" \
+    -draw "rectangle 0,0 $((320 * s - 1)),$((64 * s - 1))" -format '%[fx:round(255*maxima)]' info:
+}
+# Starts the program; true once its black screen is up with the banner and the text on it.
+start_program() {
+  weston_park_pointer
+  weston_env
+  "${WL_ENV[@]}" "$program" 2>"$work/program.err" &
+  program_pid=$!
+  local i
+  for i in $(seq 100); do
+    if weston_shot "$work/shot.png" 2>/dev/null && [ "$(outside "$work/shot.png")" -eq 0 ] &&
+      [ "$(crop "$work/shot.png" 170 225 300 30 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ] &&
+      [ "$(crop "$work/shot.png" 0 0 320 64 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ]; then
+      return 0
+    fi
+    kill -0 "$program_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+ended_with() {  # STATUS: the program ends within 5 s with STATUS and said nothing
+  local i status
+  for i in $(seq 50); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    echo "  still running after 5 s"
+    return 1
+  fi
+  wait "$program_pid"
+  status=$?
+  program_pid=
+  echo "  status $status, stderr: $(head -c 300 "$work/program.err")"
+  [ "$status" -eq "$1" ] && [ ! -s "$work/program.err" ]
+}
+# The picture's pixels come in uniform SCALE x SCALE blocks: sampled once a block and blown
+# up again it is the same picture. A compositor's own upscale would blur the edges. The
+# pointer's corner is left out: weston draws its cursor at its own scale.
+sharp() {  # FILE X Y W H
+  crop "$1" "$2" "$3" "$4" "$5" "$work/part.png"
+  local pct=$((100 / WL_SCALE)) differ
+  convert "$work/part.png" -sample "$pct%" -sample "$((WL_SCALE * 100))%" "$work/blocks.png"
+  differ=$(compare -metric AE "$work/part.png" "$work/blocks.png" null: 2>&1)
+  echo "  $differ pixels off the ${WL_SCALE}x$WL_SCALE blocks"
+  [ "$differ" = 0 ]
+}
+
+for scale in 1 2; do
+  echo "--- output scale $scale"
+  weston_start "$scale" || exit 1
+  check "scale $scale: the banner and the text show" start_program
+  lit=$(crop "$work/shot.png" 170 225 300 30 -fill white +opaque black -format '%[fx:mean]' info:)
+  check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
+    awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
+  check "scale $scale: the banner animates" moves_from "$(banner_digest)"
+  # Paced by the compositor's frame callbacks, at weston's refresh (60 Hz, some frames late).
+  sleep 2
+  weston_shot "$work/rate.png"
+  rate=$(weston_rate "$work/rate.png")
+  check "scale $scale: the rate line reads between 30 and 65 (${rate:-nothing})" \
+    test "${rate:-0}" -ge 30 -a "${rate:-0}" -le 65
+  if [ "$scale" -gt 1 ]; then
+    weston_shot "$work/sharp.png"
+    check "scale $scale: the banner is sharp" sharp "$work/sharp.png" 170 225 300 30
+    check "scale $scale: the text is sharp" sharp "$work/sharp.png" 24 0 296 64
+  fi
+  weston_click
+  check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
+  if [ "$scale" -eq 1 ]; then
+    check "scale $scale: started again" start_program
+    # Away: another client takes the focus and covers part of the screen; when it goes,
+    # the focus comes back and the program animates again over a whole picture.
+    "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
+    other_pid=$!
+    for _ in $(seq 50); do
+      weston_shot "$work/away.png" && [ "$(outside "$work/away.png")" -gt 0 ] && break
+      sleep 0.1
+    done
+    check "another client covers part of it" test "$(outside "$work/away.png")" -gt 0
+    kill "$other_pid"
+    wait "$other_pid" 2>/dev/null
+    other_pid=
+    # weston keeps its panel over the program until the program has the focus again.
+    for _ in $(seq 50); do
+      weston_shot "$work/back.png" && [ "$(outside "$work/back.png")" -eq 0 ] && break
+      sleep 0.1
+    done
+    check "with the focus back the picture is whole again" test "$(outside "$work/back.png")" -eq 0
+    check "and it animates again" moves_from "$(banner_digest)"
+    kill -TERM "$program_pid"
+    check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
+    # What reaches the compositor (libwayland's protocol log): the first picture damaged
+    # whole, after it only what changed (the banner, the rate line), a frame callback asked
+    # for with each frame; the backdrop under it committed once.
+    weston_env
+    WAYLAND_DEBUG=1 "${WL_ENV[@]}" "$program" 2>"$work/protocol.log" &
+    program_pid=$!
+    sleep 2
+    kill -TERM "$program_pid"
+    wait "$program_pid"
+    program_pid=
+    # One line a commit that damaged anything: the surface, whether it asked for a frame
+    # callback, the area it damaged in device pixels. Damage waits on its surface until that
+    # one commits.
+    awk '/-> wl_surface@[0-9]+\.(damage_buffer|frame|commit)\(/ {
+           s = $0; sub(/.*-> wl_surface@/, "", s); sub(/\..*/, "", s)
+           if ($0 ~ /frame\(/) asked[s] = 1
+           if ($0 ~ /damage_buffer\(/) {
+             v = $0; gsub(/.*damage_buffer\(|\).*/, "", v); split(v, n, ", "); area[s] += n[3] * n[4] }
+           if ($0 ~ /commit\(/) { if (area[s]) print s, asked[s] + 0, area[s]; area[s] = 0; asked[s] = 0 }
+         }' "$work/protocol.log" >"$work/damage.txt"
+    echo "  $(wc -l <"$work/damage.txt") damaged commits (surface, callback asked, area): $(head -n 5 "$work/damage.txt" | tr '\n' ' ')..."
+    check "the first frame is damaged whole, with a frame callback" \
+      awk 'NR == 1 { exit !($2 == 1 && $3 == 307200) }' "$work/damage.txt"
+    # SDL's own surface (the backdrop) is left out: SDL damages it whole at its own pace.
+    check "later frames only where they changed, each asking for a frame callback" \
+      awk 'NR == 1 { frames = $1 } NR > 1 && $1 == frames { n++; if ($2 != 1 || $3 > 307200 / 10) bad++ }
+        END { exit !(n >= 20 && !bad) }' "$work/damage.txt"
+    # The compositor goes away under the program: one line and 1, as when an X server does.
+    check "started again for the compositor's end" start_program
+    kill -KILL "$WESTON_PID"
+    wait "$WESTON_PID" 2>/dev/null
+    WESTON_PID=
+    for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$program_pid" 2>/dev/null; then kill -KILL "$program_pid"; fi
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    echo "  compositor gone: status $status, stderr: $(head -c 300 "$work/program.err")"
+    check "the compositor gone: status 1 and one line that says so" \
+      test "$status" -eq 1 -a "$(cat "$work/program.err")" = "Tarnavel: error: the display connection was lost"
+    weston_start_seatless || exit 1
+    weston_env "$WL_SOCKET-seatless"
+    "${WL_ENV[@]}" "$program" 2>"$work/seatless.err"
+    status=$?
+    echo "  no seat: status $status, stderr: $(head -c 300 "$work/seatless.err")"
+    check "a compositor without a seat: status 1" test "$status" -eq 1
+    check "  and one line that says so" \
+      test "$(wc -l <"$work/seatless.err")" -eq 1 -a "$(grep -c 'no seat' "$work/seatless.err")" -eq 1
+  fi
+  weston_stop
+done
+echo "wayland_test: $failed failed"
+[ "$failed" -eq 0 ]
