@@ -193,6 +193,26 @@ check "two copies: and animates" animates
 end_by SIGTERM
 wait_end
 check "two copies: the older ends with 0 (status $status)" test "$status" -eq 0
+check "two copies: the desktop's mode back at the end" mode_becomes "$desktop"
+# The newer ends last: it started while the older held the mode, so what its SDL took for the
+# desktop's was 640x480; by its own end and by its guardian the real desktop's comes back.
+for how in click SIGKILL; do
+  start; older=$pid
+  mode_becomes 640x480
+  start
+  sleep 1
+  check "newer ends last by $how: it holds the mode (got $(current_mode))" \
+    test "$(current_mode)" = 640x480
+  newer=$pid pid=$older
+  end_by SIGTERM
+  wait_end
+  pid=$newer
+  end_by "$how"
+  wait_end
+  mode_becomes "$desktop"
+  check "newer ends last by $how: the desktop's mode back (got $(current_mode))" \
+    test "$(current_mode)" = "$desktop"
+done
 xvfb_stop
 
 # ---- openbox that does not focus new windows ---------------------------------------------

@@ -24,6 +24,8 @@ namespace {
 constexpr int kMaxSide = 16384;     // pixels; beyond any display
 constexpr int kMaxIconSide = 1024;  // pixels
 constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
+// How often, while shown, the screen is asked whether it still shows the mode.
+constexpr std::int64_t kModeCheckNs = 500'000'000;
 
 std::string SdlMessage(const std::string& what) {
     return what + ": " + SDL_GetError();
@@ -93,7 +95,9 @@ SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
+        const bool held = fullScreen_ == FullScreen::Mode && IsActive();
         if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+        if (held) GiveBackDesktop();
         renderer_.reset();
         wayland_.reset();
         SDL_DestroyWindow(window_);
@@ -237,8 +241,10 @@ void SdlDisplay::SetExclusive(bool exclusive) {
         EnterFullScreen();
     } else {
         x11::SetEnding(true);
+        const bool held = modeSet_ && fullScreen_ == FullScreen::Mode && IsActive();
         modeSet_ = false;  // leaving full screen gives the mode back as well
         LeaveFullScreen();
+        if (held) GiveBackDesktop();
     }
 }
 
@@ -272,8 +278,10 @@ void SdlDisplay::RestoreDisplayMode() {
     // The program's end has begun: its window's remains may go at any moment.
     x11::SetEnding(true);
     if (!modeSet_) return;
+    const bool held = fullScreen_ == FullScreen::Mode && IsActive();
     modeSet_ = false;
     if (exclusive_) EnterFullScreen();  // still covering the display, at its own mode
+    if (held) GiveBackDesktop();
 }
 
 PixelFormat SdlDisplay::Format() const {
@@ -316,6 +324,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
+    if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(NowNs());
 }
@@ -352,6 +361,35 @@ bool SdlDisplay::DisplayIs(int width, int height) const {
     SDL_DisplayMode now{};
     return SDL_GetCurrentDisplayMode(DisplayIndex(), &now) == 0 && now.w == width &&
            now.h == height;
+}
+
+bool SdlDisplay::ShownIs(int width, int height) const {
+    SDL_Rect bounds{};
+    int shownW = 0, shownH = 0;
+    if (onX11_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0 &&
+        x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH))
+        return shownW == width && shownH == height;
+    return DisplayIs(width, height);
+}
+
+// Another program may have set a mode of its own while ours was away, or since SDL started
+// (a copy of us holding the mode then), and SDL, going by what it noted, would take our
+// mode for the one shown. The screen is asked, and the mode set again.
+void SdlDisplay::HoldMode() {
+    modeCheckedNs_ = NowNs();
+    if (!onX11_ || !modeSet_ || modeRefused_ || fullScreen_ != FullScreen::Mode || !IsActive() ||
+        ShownIs(modeWidth_, modeHeight_))
+        return;
+    // What shows now is the desktop's mode to give back.
+    if (guardian_.NoteAgain()) desktopMoved_ = true;
+    // Out of full screen and in again: SDL then sets the mode rather than trusting its notes.
+    EnterFullScreen();
+    DecidePath(modeWidth_, modeHeight_);
+}
+
+void SdlDisplay::GiveBackDesktop() {
+    // SDL put back the mode it noted at its start, which was not the desktop's.
+    if (desktopMoved_) guardian_.PutBack();
 }
 
 void SdlDisplay::RefreshHandle() {
@@ -404,7 +442,7 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
     // for a change nobody makes (some 100 ms at start, 300 ms at exit). Where no mode
     // switch is needed, the window placed over the display already is full screen.
     if (!x11::WindowManagerRuns(window_) &&
-        (kind == FullScreen::Desktop || DisplayIs(mode.width, mode.height))) {
+        (kind == FullScreen::Desktop || ShownIs(mode.width, mode.height))) {
         fullScreen_ = kind;
         return true;
     }

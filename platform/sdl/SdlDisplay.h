@@ -104,6 +104,9 @@ class SdlDisplay final : public Display, public Events {
         if (was != IsActive()) OnActivityChange();
     }
     void OnActivityChange();
+    bool ShownIs(int width, int height) const;
+    void HoldMode();
+    void GiveBackDesktop();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
 
@@ -122,6 +125,10 @@ class SdlDisplay final : public Display, public Events {
     bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
     int modeWidth_ = 0, modeHeight_ = 0;
     FullScreen fullScreen_ = FullScreen::Off;
+    // The mode was found changed by another program on our return: the desktop's mode is
+    // the guardian's to put back (SDL knows only the one it saw at its start).
+    bool desktopMoved_ = false;
+    std::int64_t modeCheckedNs_ = 0;
 
     PresentPath path_ = PresentPath::Undecided;
     int pathWidth_ = 0, pathHeight_ = 0;

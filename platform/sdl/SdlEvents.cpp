@@ -94,6 +94,7 @@ void SdlDisplay::OnWindowEvent(int kind) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             Track([&] { focused_ = true; });
+            modeCheckedNs_ = 0;  // the one that had the focus may have left its mode behind
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             Track([&] { focused_ = false; });
@@ -102,16 +103,27 @@ void SdlDisplay::OnWindowEvent(int kind) {
             break;
     }
     if (was && !IsActive()) wholeNext_ = true;
+    if (IsActive() && modeCheckedNs_ == 0) {
+        try {
+            HoldMode();
+        } catch (const DriverError&) {
+            // The next Present meets the same failure and says so.
+        }
+    }
     // Back on the screen, or its picture lost: the last frame goes up again, whole.
     if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
 }
 
 void SdlDisplay::OnActivityChange() {
     // The screensaver keeps away while the banner is shown, and only then.
-    if (IsActive())
+    if (IsActive()) {
         SDL_DisableScreenSaver();
-    else
+        modeCheckedNs_ = 0;
+    } else {
         SDL_EnableScreenSaver();
+        // Away, SDL gave back the mode it noted; the desktop's may be another.
+        if (modeSet_ && fullScreen_ == FullScreen::Mode) GiveBackDesktop();
+    }
 }
 
 }  // namespace platform::sdl

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr char kWatching = 'W';
 constexpr char kRestored = 'R';
+constexpr char kNoteAgain = 'N';  // the desktop's set-up is the one shown now
+constexpr char kPutBack = 'P';    // put the noted set-up back now, and keep watching
 constexpr int kWatchPatienceMs = 3000;
 
 struct CrtcState {
@@ -136,7 +139,22 @@ void PutBack(::Display* d, ScreenState& state) {
         const ssize_t n = read(3, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        last = buffer[n - 1];
+        for (ssize_t i = 0; i < n; ++i) {
+            last = buffer[i];
+            if (last != kNoteAgain && last != kPutBack) continue;
+            if ((d = XOpenDisplay(nullptr))) {
+                if (last == kNoteAgain) {
+                    ScreenState now;
+                    if (Note(d, now)) state = std::move(now);
+                } else {
+                    PutBack(d, state);
+                }
+                XCloseDisplay(d);
+            }
+            // The program waits for this before it goes on.
+            while (send(3, &last, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+            }
+        }
     }
     if (last == kRestored) _exit(0);
     d = XOpenDisplay(nullptr);
@@ -195,6 +213,27 @@ bool ModeGuardian::AwaitWatch() {
     close(watch_);
     watch_ = -1;
     return watching_;
+}
+
+bool ModeGuardian::Ask(char word) {
+    if (pid_ <= 0 || !watching_) return false;
+    while (send(control_, &word, 1, MSG_NOSIGNAL) < 0) {
+        if (errno != EINTR) return false;
+    }
+    pollfd p{control_, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, kWatchPatienceMs)) < 0 && errno == EINTR) {
+    }
+    char answer = 0;
+    return ready > 0 && recv(control_, &answer, 1, 0) == 1 && answer == word;
+}
+
+bool ModeGuardian::NoteAgain() {
+    return Ask(kNoteAgain);
+}
+
+bool ModeGuardian::PutBack() {
+    return Ask(kPutBack);
 }
 
 void ModeGuardian::Release() {

@@ -22,6 +22,11 @@ class ModeGuardian {
     // Waits, a bounded time, until the guardian has noted the desktop's set-up; before any
     // mode switch. True if it watches.
     bool AwaitWatch();
+    // Another program changed the mode while ours was away: the set-up shown now is the
+    // desktop's, to be put back instead of the one noted at the start. Waits, bounded.
+    bool NoteAgain();
+    // Puts the noted set-up back now and keeps watching; waits, bounded. True once done.
+    bool PutBack();
     // The desktop has its mode back: the guardian leaves without touching it.
     void Release();
     // Whether a guardian process runs for this driver.
@@ -30,6 +35,7 @@ class ModeGuardian {
 
   private:
     void Close(char word);
+    bool Ask(char word);
 
     pid_t pid_ = -1;
     int control_ = -1;  // ours to write; its closing wakes the guardian

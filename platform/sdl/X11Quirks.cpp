@@ -158,6 +158,39 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 #endif
 }
 
+bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const XWindow w = Find(window);
+    int event = 0, error = 0;
+    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    // The current resources: no probing of the outputs, which may take long.
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root);
+    if (!res) return false;
+    bool found = false;
+    for (int i = 0; i < res->ncrtc && !found; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != None && info->x == x && info->y == y) {
+            *width = static_cast<int>(info->width);
+            *height = static_cast<int>(info->height);
+            found = true;
+        }
+        XRRFreeCrtcInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return found;
+#else
+    (void)window;
+    (void)x;
+    (void)y;
+    (void)width;
+    (void)height;
+    return false;
+#endif
+}
+
 int NamedScreen() {
     const char* display = std::getenv("DISPLAY");
     const char* colon = display ? std::strrchr(display, ':') : nullptr;

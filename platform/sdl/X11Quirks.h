@@ -33,6 +33,11 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 // `*bounds` was narrowed to it.
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height);
 
+// The size of the mode the RandR output at (x, y) of the window's screen shows, read from the
+// server now: SDL keeps the one it saw at its start and the ones it set itself. False when it
+// cannot be told (off X11, no RandR, nothing shown there).
+bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
+
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
 
