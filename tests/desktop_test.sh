@@ -174,10 +174,7 @@ kill "$other" 2>/dev/null; wait "$other" 2>/dev/null
 
 # Two copies: the older waits without using the processor, and takes over once the newer ends.
 start; older=$pid older_window=$window
-# The newer one's window surface is reshaped under it and it goes over to the OpenGL renderer;
-# in a sanitizer build Mesa's software driver then leaves memory from its one-time set-up as
-# SDL unloads it, which the leak checker can neither name nor be told to let pass.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" start
+start
 check "two copies: the newer animates" animates
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 before=$(ticks "$older"); sleep 2; after=$(ticks "$older")
