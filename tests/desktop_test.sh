@@ -41,7 +41,18 @@ mode_becomes() {
   for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
   return 1
 }
-banner() { xwd -root -silent | convert xwd:- -crop 300x30+170+225 +repage rgb:- | md5sum | cut -c1-32; }
+# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again,
+# so that a failed grab never reads as a picture that moved.
+banner() {
+  local i shot
+  for i in 1 2 3 4 5; do
+    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
+      md5sum | cut -c1-32)
+    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && break  # the digest of nothing
+    sleep 0.1
+  done
+  echo "$shot"
+}
 moves_from() {
   local was=$1 i
   for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
