@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "platform/Platform.h"
 #include "platform/Error.h"
+#include "platform/Platform.h"
 
 namespace vb {
 

@@ -295,7 +295,7 @@ void Put32(Bytes& out, std::uint32_t v) {
     Put16(out, v >> 16);
 }
 
-struct Spec {
+struct Recipe {
     std::uint32_t headerSize = 40;
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -309,7 +309,7 @@ struct Spec {
     std::int64_t dataOffset = -1;          // -1: right after the palette
 };
 
-Bytes Build(const Spec& s) {
+Bytes Build(const Recipe& s) {
     Bytes info;
     Put32(info, s.headerSize);
     if (s.headerSize == 12) {
@@ -354,8 +354,8 @@ Bytes Build(const Spec& s) {
     return file;
 }
 
-bmp::Image MustDecode(const Spec& spec) {
-    return bmp::Decode(Build(spec));
+bmp::Image MustDecode(const Recipe& recipe) {
+    return bmp::Decode(Build(recipe));
 }
 
 const std::vector<std::uint32_t> kFour = {0x112233, 0xFF0000, 0x00FF00, 0x0000FF};
@@ -364,7 +364,7 @@ const std::vector<std::uint32_t> kFour = {0x112233, 0xFF0000, 0x00FF00, 0x0000FF
 TEST(BmpTruncation, EveryPrefixIsRejected) {
     struct Case {
         const char* name;
-        Spec spec;
+        Recipe recipe;
     };
     const std::vector<Case> cases = {
         {"OS/2 1.x, 8 bits",
@@ -413,7 +413,7 @@ TEST(BmpTruncation, EveryPrefixIsRejected) {
           .pixels = {0, 4, 0x12, 0x30, 0, 1}}},
     };
     for (const Case& c : cases) {
-        const Bytes full = Build(c.spec);
+        const Bytes full = Build(c.recipe);
         ASSERT_EQ(ErrorOf(full), "") << c.name;
         for (std::size_t length = 0; length < full.size(); ++length) {
             const Bytes prefix(full.begin(), full.begin() + length);
@@ -444,9 +444,9 @@ TEST(BmpBounds, HugeDeclaredSizes) {
         {std::numeric_limits<std::int32_t>::max(), 1, 24, "image too large: 2147483647 x 1"},
     };
     for (const Case& c : cases) {
-        Spec spec{.width = c.width, .height = c.height, .bpp = c.bpp, .pixels = Bytes(16, 0)};
-        if (c.bpp == 1) spec.palette = {0, 0xFFFFFF};
-        const Bytes file = Build(spec);
+        Recipe recipe{.width = c.width, .height = c.height, .bpp = c.bpp, .pixels = Bytes(16, 0)};
+        if (c.bpp == 1) recipe.palette = {0, 0xFFFFFF};
+        const Bytes file = Build(recipe);
         largestAllocation = 0;
         EXPECT_EQ(ErrorOf(file), c.error) << c.width << " x " << c.height;
         EXPECT_LT(largestAllocation.load(), 4096u) << c.width << " x " << c.height;
@@ -456,7 +456,7 @@ TEST(BmpBounds, HugeDeclaredSizes) {
 TEST(BmpHeader, FaultsAreNamed) {
     const Bytes fourPixels = {0, 1, 2, 3};
     struct Case {
-        Spec spec;
+        Recipe recipe;
         const char* error;
     };
     const Case cases[] = {
@@ -501,7 +501,7 @@ TEST(BmpHeader, FaultsAreNamed) {
          "palette index 1 outside a palette of 1 colours"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ErrorOf(Build(c.spec)), c.error);
+        EXPECT_EQ(ErrorOf(Build(c.recipe)), c.error);
     }
     Bytes notBmp = Build({.pixels = Bytes(4)});
     notBmp[1] = 'A';
@@ -571,12 +571,12 @@ TEST(BmpBitFields, ChannelsScaleExactly) {
         {124, 16, 3, {0x0F00, 0x00F0, 0x000F, 0xF000}, 0xF18F, 0x1188FF},
     };
     for (const Case& c : cases) {
-        Spec spec{.headerSize = c.headerSize,
-                  .bpp = c.bpp,
-                  .compression = c.compression,
-                  .masks = c.masks};
-        Put32(spec.pixels, c.pixel);
-        EXPECT_EQ(MustDecode(spec).pixels, std::vector<std::uint32_t>{c.rgb})
+        Recipe recipe{.headerSize = c.headerSize,
+                      .bpp = c.bpp,
+                      .compression = c.compression,
+                      .masks = c.masks};
+        Put32(recipe.pixels, c.pixel);
+        EXPECT_EQ(MustDecode(recipe).pixels, std::vector<std::uint32_t>{c.rgb})
             << std::hex << "pixel " << c.pixel << " in a " << c.headerSize << "-byte header";
     }
 }
@@ -606,14 +606,14 @@ TEST(BmpRle, StreamsDecode) {
          {r, g, b, r, b, g, r, o}},
     };
     for (const Case& c : cases) {
-        Spec spec{.width = 4,
-                  .height = 2,
-                  .bpp = std::uint16_t(c.compression == 1 ? 8 : 4),
-                  .compression = c.compression,
-                  .palette = kFour,
-                  .pixels = c.stream};
+        Recipe recipe{.width = 4,
+                      .height = 2,
+                      .bpp = std::uint16_t(c.compression == 1 ? 8 : 4),
+                      .compression = c.compression,
+                      .palette = kFour,
+                      .pixels = c.stream};
         bmp::Image image;
-        ASSERT_NO_THROW(image = MustDecode(spec)) << c.name;
+        ASSERT_NO_THROW(image = MustDecode(recipe)) << c.name;
         EXPECT_EQ(image.pixels, c.pixels) << c.name;
     }
 }
@@ -650,14 +650,14 @@ TEST(BmpRle, MalformedStreamsAreRejected) {
         {"no data after the offset", 1, {}, "truncated RLE data"},
     };
     for (const Case& c : cases) {
-        Spec spec{.width = 4,
-                  .height = 2,
-                  .bpp = std::uint16_t(c.compression == 1 ? 8 : 4),
-                  .compression = c.compression,
-                  .palette = kFour,
-                  .pixels = c.stream};
-        if (c.stream.empty()) spec.dataOffset = 1000;
-        EXPECT_EQ(ErrorOf(Build(spec)), c.error) << c.name;
+        Recipe recipe{.width = 4,
+                      .height = 2,
+                      .bpp = std::uint16_t(c.compression == 1 ? 8 : 4),
+                      .compression = c.compression,
+                      .palette = kFour,
+                      .pixels = c.stream};
+        if (c.stream.empty()) recipe.dataOffset = 1000;
+        EXPECT_EQ(ErrorOf(Build(recipe)), c.error) << c.name;
     }
 }
 
@@ -674,15 +674,15 @@ TEST(BmpRle, UnusedNibbleIsIgnored) {
 // ---- DIBs without a file header -------------------------------------------------------
 
 // The info header and what follows it, as a DIB is held without its file header.
-Bytes DibOf(const Spec& spec) {
-    const Bytes file = Build(spec);
+Bytes DibOf(const Recipe& recipe) {
+    const Bytes file = Build(recipe);
     return Bytes(file.begin() + 14, file.end());
 }
 
 // Each row is whole to its last byte, so that every proper prefix lacks bytes the decode
 // reads.
 TEST(BmpDib, ReadsWhatTheFileReadsAndEveryPrefixIsTruncated) {
-    const std::vector<Spec> cases = {
+    const std::vector<Recipe> cases = {
         {.headerSize = 12,
          .width = 32,
          .bpp = 1,
@@ -743,7 +743,7 @@ TEST(BmpDib, ReadsWhatTheFileReadsAndEveryPrefixIsTruncated) {
 TEST(BmpDib, AlphaAndTheAndMask) {
     struct Case {
         const char* name;
-        Spec spec;
+        Recipe recipe;
         bmp::DibOptions options;
         std::vector<std::uint32_t> pixels;  // top row first
     };
@@ -793,7 +793,7 @@ TEST(BmpDib, AlphaAndTheAndMask) {
     };
     for (const Case& c : cases) {
         bmp::Image image;
-        ASSERT_NO_THROW(image = bmp::DecodeDib(DibOf(c.spec), c.options)) << c.name;
+        ASSERT_NO_THROW(image = bmp::DecodeDib(DibOf(c.recipe), c.options)) << c.name;
         EXPECT_EQ(image.pixels, c.pixels) << c.name;
     }
 }
@@ -801,7 +801,7 @@ TEST(BmpDib, AlphaAndTheAndMask) {
 TEST(BmpDib, AndMaskFaultsAreNamed) {
     struct Case {
         const char* name;
-        Spec spec;
+        Recipe recipe;
         const char* error;
     };
     const Case cases[] = {
@@ -823,7 +823,7 @@ TEST(BmpDib, AndMaskFaultsAreNamed) {
     };
     for (const Case& c : cases) {
         try {
-            bmp::DecodeDib(DibOf(c.spec), {.andMask = true});
+            bmp::DecodeDib(DibOf(c.recipe), {.andMask = true});
             ADD_FAILURE() << "accepted: " << c.name;
         } catch (const bmp::DecodeError& e) {
             EXPECT_STREQ(e.what(), c.error) << c.name;
