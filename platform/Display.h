@@ -84,9 +84,10 @@ class Display {
     // Shows a frame of the mode's size. The frame's memory is read only during the call.
     // While the window is hidden, minimised or away, nothing reaches the screen and the call
     // does not wait; the driver keeps the frame and shows it when the window is next exposed
-    // or won back, so the screen always shows the last frame presented. Must not allocate
-    // once the first frame has been shown. Throws DriverError when the system fails to
-    // take the frame.
+    // or won back, so the screen always shows the last frame presented. The driver must not
+    // allocate once the first frame has been shown (the window system's client library, such
+    // as libwayland per request, may). Throws DriverError when the system fails to take the
+    // frame.
     virtual void Present(const FrameView& frame, const PresentOptions& options) = 0;
 
     // True while the frame presented last has not yet been on the screen for a refresh. Paced
