@@ -1,14 +1,17 @@
 # Installs the Debian packages the build and the tests need, if any are missing.
-# Sourced by run.sh and test.sh.
+# Sourced by run.sh (the build and a virtual screen) and test.sh (the tests' tools too).
 TARNAVEL_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils x11-xserver-utils imagemagick valgrind tesseract-ocr
-  openbox wmctrl xterm libxrandr-dev
-  libwayland-dev weston
-  desktop-file-utils dpkg-dev file
-  lintian appstream man-db debootstrap
+  libxrandr-dev libwayland-dev libgtest-dev libbenchmark-dev valgrind
+  xvfb xdotool x11-apps x11-utils imagemagick
+)
+# What the tests use beyond that: clang for the warnings build and the fuzzer, window
+# managers, compositors and X clients, OCR, the package checkers, a minimal Debian, and the
+# Windows cross build with Wine.
+TARNAVEL_TEST_PACKAGES=(
+  clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
+  desktop-file-utils file lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
 

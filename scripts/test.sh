@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tarnavel_install_deps
+tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 # clang++ must build everything without a warning; the tests run in the builds below.
