@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GlyphRuns.h"
 #include "display/Text.h"
 #include "platform/freetype/FreeTypeFace.h"
 #include "platform/freetype/FreeTypeFonts.h"
@@ -21,17 +21,8 @@ namespace {
 using text::Font;
 using text::FontError;
 
-// A glyph's runs as {dx, dy, length}, which gtest can compare and print.
-using Runs = std::vector<std::array<std::int32_t, 3>>;
-
-Runs RunsOf(platform::FontFace& face, char32_t code, std::int32_t* advance = nullptr) {
-    std::vector<platform::GlyphRun> runs;
-    const std::int32_t a = face.Rasterise(code, runs);
-    if (advance != nullptr) *advance = a;
-    Runs out;
-    for (const platform::GlyphRun& run : runs) out.push_back({run.dx, run.dy, run.length});
-    return out;
-}
+using harness::Runs;
+using harness::RunsOf;
 
 TEST(FreeTypeFontsTest, TheBannerFaceIsAFontFile) {
     platform::freetype::FreeTypeFonts fonts;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "GlyphRuns.h"
 #include "TestFonts.h"
 #include "display/TextUtf8.h"
 #include "platform/HostFonts.h"
@@ -813,17 +813,8 @@ TEST(FontTest, DefaultIsSansSteppedDownAPixelAtATimeUntilItsCellFits) {
 
 // --- The host's fonts driver ---------------------------------------------------------------
 
-// A glyph's runs as {dx, dy, length}, which gtest can compare and print.
-using Runs = std::vector<std::array<std::int32_t, 3>>;
-
-Runs RunsOf(platform::FontFace& face, char32_t code, std::int32_t* advance = nullptr) {
-    std::vector<platform::GlyphRun> runs;
-    const std::int32_t a = face.Rasterise(code, runs);
-    if (advance != nullptr) *advance = a;
-    Runs out;
-    for (const platform::GlyphRun& run : runs) out.push_back({run.dx, run.dy, run.length});
-    return out;
-}
+using harness::Runs;
+using harness::RunsOf;
 
 TEST(HostFontsTest, CodePointsTheFaceLacksGiveItsMissingGlyph) {
     const auto face = Driver().Open("sans-serif", 12);
