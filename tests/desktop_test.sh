@@ -16,17 +16,8 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
-# Every program this script starts in the background; only these are ended on the way out.
-started=()
-cleanup() {
-  local p
-  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
-  xvfb_stop
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
+trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 dir=$work/program
 mkdir -p "$dir"
@@ -66,14 +57,6 @@ start() {
   pid=$!
   started+=("$pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-}
-# Waits up to 5 s for pid to end; sets status (124 if it had to be killed).
-wait_end() {
-  local i
-  status=0
-  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
-  wait "$pid" || status=$?
 }
 # Ends the running program one way.
 end_by() {

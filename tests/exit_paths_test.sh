@@ -12,17 +12,8 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
-# Every program this script starts in the background; only these are ended on the way out.
-started=()
-cleanup() {
-  local p
-  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
-  xvfb_stop
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
+trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 
 # A program directory of its own: the program and the strip it will find beside itself.
 make_dir() {  # NAME -> prints the directory
@@ -55,15 +46,6 @@ start() {  # DIR
   started+=("$pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   sleep 0.3
-}
-# Waits up to 5 s for pid to end; sets status (124 if it had to be killed). Not in a
-# subshell: only this shell can wait for its child.
-wait_end() {
-  local i
-  status=0
-  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
-  wait "$pid" || status=$?
 }
 
 # ---- without a display ------------------------------------------------------------------

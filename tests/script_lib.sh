@@ -1,5 +1,11 @@
 # Shared by the real-window test scripts; source after setting `work` to a temp dir.
 #   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
+#   started+=(PID)                 a program the script started in the background
+#   end_started                    end those (by PID: nothing else), for the EXIT trap
+#                                  (which then waits for them, once the X server is stopped)
+#   wait_end                       wait up to 5 s for $pid to end; sets status (124 if it
+#                                  had to be killed). Not in a subshell: only this shell can
+#                                  wait for its child
 
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
 # the process ends (D-Bus, Mesa's GLX), which is not the program's leak.
@@ -11,4 +17,18 @@ check() {
   local what=$1
   shift
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
+}
+
+started=()
+end_started() {
+  local p
+  for p in "${started[@]}"; do kill -9 "$p" 2>/dev/null; done
+}
+
+wait_end() {
+  local i
+  status=0
+  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
+  wait "$pid" || status=$?
 }
