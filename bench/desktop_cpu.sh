@@ -131,8 +131,11 @@ if [[ " $rows " == *" weston "* ]]; then
   else
     row "weston (pixman) in Xvfb, Wayland" "ended" 0 0
   fi
-  kill "$pid" "$weston_pid" 2>/dev/null || true
-  wait "$pid" "$weston_pid" 2>/dev/null || true
+  # The program first: with the compositor gone under it, it would report a lost display.
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  kill "$weston_pid" 2>/dev/null || true
+  wait "$weston_pid" 2>/dev/null || true
   xvfb_stop
 fi
 if [ -s "$work/program.err" ]; then
