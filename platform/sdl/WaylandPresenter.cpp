@@ -237,24 +237,6 @@ Presenter::Buffer* Presenter::FreeBuffer() {
     return nullptr;
 }
 
-void Presenter::Keep(const FrameView& frame, const PresentOptions& options, bool whole) {
-    const auto copy = [&](const Rect& r) {
-        const auto bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint16_t);
-        for (int y = r.top; y < r.bottom; ++y)
-            std::memcpy(last_.data() + static_cast<std::ptrdiff_t>(y) * lastW_ + r.left,
-                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + r.left,
-                        bytes);
-    };
-    if (whole) {
-        copy({0, 0, lastW_, lastH_});
-        return;
-    }
-    for (const Rect& r : options.changed) {
-        const int left = std::clamp(r.left, 0, lastW_), top = std::clamp(r.top, 0, lastH_);
-        copy({left, top, std::clamp(r.right, left, lastW_), std::clamp(r.bottom, top, lastH_)});
-    }
-}
-
 void Presenter::AddChange(const Rect& r) {
     for (Buffer& b : buffers_) b.stale.Add(r);
     screen_.Add(r);
@@ -283,14 +265,12 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
     }
     if (w != width_ || h != height_ || scale != scale_) Resize(w, h, scale);
     if (frame.width != lastW_ || frame.height != lastH_) {
-        last_.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
         lastW_ = frame.width;
         lastH_ = frame.height;
         whole_ = true;
     }
 
     const bool whole = std::exchange(whole_, false) || !options.partial;
-    Keep(frame, options, whole);
     if (whole) {
         for (Buffer& b : buffers_) b.stale.AddWhole();
         screen_.AddWhole();
@@ -308,14 +288,13 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
     }
     // With no free buffer the changes wait for the next frame; the commit still paces.
     if (b) {
-        const FrameView kept{last_.data(), lastW_, lastW_, lastH_};
         const ScalerTarget target{b->pixels, width_ * 4, width_, height_, 4, kXrgb8888};
         if (!scaler_.Fits(lastW_, lastH_, target))
             scaler_.Configure(lastW_, lastH_, format_, target);
         if (b->stale.Whole())
-            scaler_.DrawAll(kept, target);
+            scaler_.DrawAll(frame, target);
         else
-            scaler_.Draw(kept, b->stale.Rects(), target);
+            scaler_.Draw(frame, b->stale.Rects(), target);
         b->stale.Clear();
         wl_surface_attach(frames_, b->buffer, 0, 0);
         wl_surface_set_buffer_scale(frames_, scale_);
@@ -324,7 +303,7 @@ void Presenter::Present(const FrameView& frame, const PresentOptions& options) {
         const Rect all[] = {{0, 0, width_, height_}};
         const std::span<const Rect> damage = screen_.Whole()
                                                  ? std::span<const Rect>(all)
-                                                 : scaler_.Draw(kept, screen_.Rects(), target);
+                                                 : scaler_.Draw(frame, screen_.Rects(), target);
         for (const Rect& d : damage)
             wl_surface_damage_buffer(frames_, d.left, d.top, d.right - d.left, d.bottom - d.top);
         screen_.Clear();

@@ -78,7 +78,6 @@ class Presenter {
     void Resize(int width, int height, int scale);
     void DropBuffers();
     Buffer* FreeBuffer();
-    void Keep(const FrameView& frame, const PresentOptions& options, bool whole);
     void AddChange(const Rect& frameRect);
     // Dispatches this queue's events, reading the connection for up to timeoutMs first when
     // none are queued. False when the connection failed.
@@ -117,7 +116,8 @@ class Presenter {
     int width_ = 0, height_ = 0, scale_ = 1;
     Scaler scaler_;  // the X11 window surface's scaler, so both look the same
 
-    std::vector<std::uint16_t> last_;  // the frame presented last, the source of stale parts
+    // The size of the frames presented; each is whole, so a buffer's stale parts are drawn
+    // from the frame at hand.
     int lastW_ = 0, lastH_ = 0;
     bool whole_ = true;
     Damage screen_;  // frame rectangles changed since the last commit
