@@ -6,14 +6,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
-#if defined(SDL_VIDEO_DRIVER_X11)
+#if !defined(SDL_VIDEO_DRIVER_X11)
+#error "the SDL driver is built against an SDL with its X11 video driver"
+#endif
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
-#endif
 
 namespace platform::sdl::x11 {
 
-#if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
 struct XWindow {
@@ -30,27 +30,14 @@ XWindow Find(SDL_Window* window) {
 }
 
 }  // namespace
-#endif
 
 std::intptr_t WindowId(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-        return static_cast<std::intptr_t>(info.info.x11.window);
-#else
-    (void)window;
-#endif
-    return 0;
+    return static_cast<std::intptr_t>(Find(window).window);
 }
 
 bool WindowManagerRuns(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return true;
-    ::Display* x = info.info.x11.display;
+    ::Display* x = Find(window).display;
+    if (!x) return true;
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
     if (check == None) return false;
     Atom type = None;
@@ -62,36 +49,22 @@ bool WindowManagerRuns(SDL_Window* window) {
                        data && count == 1;
     if (data) XFree(data);
     return named;
-#else
-    (void)window;
-    return true;
-#endif
 }
 
 int ConnectionFd(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
     if (w.display) return ConnectionNumber(w.display);
-#else
-    (void)window;
-#endif
     return -1;
 }
 
 int ScreenDepth(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
     XWindowAttributes attributes{};
     if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return 0;
     return DefaultDepthOfScreen(attributes.screen);
-#else
-    (void)window;
-    return 0;
-#endif
 }
 
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
     if (!w.display || images.empty()) return;
     std::vector<const IconImage*> order;
@@ -111,14 +84,9 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
                     reinterpret_cast<const unsigned char*>(data.data()),
                     static_cast<int>(data.size()));
     XFlush(w.display);
-#else
-    (void)window;
-    (void)images;
-#endif
 }
 
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
     int event = 0, error = 0;
     if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
@@ -148,18 +116,9 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
     }
     XRRFreeMonitors(monitors);
     return narrowed;
-#else
-    (void)window;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-    return false;
-#endif
 }
 
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const XWindow w = Find(window);
     int event = 0, error = 0;
     if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
@@ -181,14 +140,6 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     }
     XRRFreeScreenResources(res);
     return found;
-#else
-    (void)window;
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
-    return false;
-#endif
 }
 
 int NamedScreen() {
@@ -199,13 +150,9 @@ int NamedScreen() {
 }
 
 bool MayUseX11() {
-#if defined(SDL_VIDEO_DRIVER_X11)
     const char* display = std::getenv("DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     return display && *display && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
-#else
-    return false;
-#endif
 }
 
 }  // namespace platform::sdl::x11
