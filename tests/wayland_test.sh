@@ -148,7 +148,12 @@ for scale in 1 2; do
     weston_env
     WAYLAND_DEBUG=1 "${WL_ENV[@]}" "$program" 2>"$work/protocol.log" &
     program_pid=$!
-    sleep 2
+    # Some 40 damaged frames, however slowly a loaded machine or a sanitizer build starts it;
+    # at most 10 s.
+    for _ in $(seq 100); do
+      [ "$(grep -c -- '-> wl_surface@[0-9]*\.damage_buffer(' "$work/protocol.log")" -ge 40 ] && break
+      sleep 0.1
+    done
     kill -TERM "$program_pid"
     wait "$program_pid"
     program_pid=
