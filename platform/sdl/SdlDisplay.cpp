@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "platform/DriverError.h"
+#include "platform/sdl/DriverChoice.h"
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Errors.h"
@@ -60,24 +61,12 @@ void CheckDesc(const WindowDesc& desc) {
     }
 }
 
-// Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
-// Wayland is left out where it cannot be reached: libwayland would print a complaint of
-// its own beside our message.
-void PreferRealDrivers() {
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool waylandReachable = (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
-    std::string drivers;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
-            (std::strcmp(name, "wayland") == 0 && !waylandReachable))
-            continue;
-        if (!drivers.empty()) drivers += ',';
-        drivers += name;
-    }
-    // A driver named in SDL_VIDEODRIVER still wins: hints do not override the environment.
-    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+// SDL's drivers, in the order it would try them; the choice is DriverChoice's.
+DriverPlan PlanSdlDrivers() {
+    std::vector<std::string> available;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (const char* name = SDL_GetVideoDriver(i)) available.emplace_back(name);
+    return PlanDrivers(DriverEnvironment::OfProcess(), available, wayland::AskCompositor);
 }
 
 const IconImage* Largest(const std::vector<IconImage>& images) {
@@ -128,11 +117,11 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 
     if (!videoUp_) {
-        PreferRealDrivers();
-        if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
-            throw DriverError(problem);
+        const DriverPlan plan = PlanSdlDrivers();
+        if (!plan.problem.empty()) throw DriverError(plan.problem);
+        if (!plan.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, plan.hint.c_str());
         // Only now is the process sure to have one thread, which a fork needs.
-        if (x11::MayUseX11()) guardian_.Start();
+        if (plan.x11First) guardian_.Start();
         x11::BeginErrorPolicy();
         // SDL's RandR modes list every X screen's outputs at the same place and make windows
         // on the first screen; without RandR it serves the screen DISPLAY names, and only it

@@ -149,10 +149,4 @@ int NamedScreen() {
     return dot ? std::max(0, std::atoi(dot + 1)) : 0;
 }
 
-bool MayUseX11() {
-    const char* display = std::getenv("DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return display && *display && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
-}
-
 }  // namespace platform::sdl::x11

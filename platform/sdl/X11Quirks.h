@@ -41,7 +41,4 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
 
-// Whether SDL may pick X11: DISPLAY is set and SDL_VIDEODRIVER names no other driver first.
-bool MayUseX11();
-
 }  // namespace platform::sdl::x11
