@@ -112,6 +112,10 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A close request arrives once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Away, the window steps aside by itself (SdlAway.cpp), also where no mode was switched.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SDL would ask a compositor to let the window draw to the screen itself (X11Quirks.h).
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A borderless window needs no decorations, and libdecor would only complain on stderr
     // about its missing plugins.
     if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
@@ -143,7 +147,10 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     }
     // SDL keeps the screensaver away from its start; the window is not shown yet.
     SDL_EnableScreenSaver();
-    const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
+    // Resizable, so that a tiling window manager tiles it when it steps aside rather than
+    // float it over the window that has the focus (fixed-size windows float).
+    const Uint32 flags =
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
     // On X11 the window's own surface is shared memory the server reads, at any depth: frames
     // are scaled and widened into it, no OpenGL. Elsewhere, on a 16-bit desktop the surface
     // takes our rows as they are; anywhere else frames go through a renderer, and the window
@@ -174,6 +181,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         throw DriverError("the display's depth of " + std::to_string(depth) +
                           " bits per pixel is not supported; it needs 15 bits or more");
     }
+    x11::KeepComposited(window_);
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     left_ = desc.left;
@@ -552,7 +560,8 @@ void SdlDisplay::Keep(const FrameView& frame, std::span<const Rect> changed, boo
 }
 
 void SdlDisplay::ShowKeptFrame() {
-    if (!keptIsLast_ || !IsActive()) return;
+    // Away, whatever part of the window is still on the screen shows the last frame too.
+    if (!keptIsLast_ || !shown_ || minimised_) return;
     if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
     try {
         Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, {}, true, false);
