@@ -6,6 +6,10 @@
 #   wait_end                       wait up to 5 s for $pid to end; sets status (124 if it
 #                                  had to be killed). Not in a subshell: only this shell can
 #                                  wait for its child
+# On the X server DISPLAY names (xrandr, xwd, convert):
+#   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
+#   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
+#   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
 
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
 # the process ends (D-Bus, Mesa's GLX), which is not the program's leak.
@@ -31,4 +35,41 @@ wait_end() {
   for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
   wait "$pid" || status=$?
+}
+
+# The mode the screen's output shows now, e.g. 1920x1080.
+current_mode() {
+  xrandr --current | awk '/ connected/ { for (i = 3; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) {
+    split($i, g, "+"); print g[1]; exit } }'
+}
+# Waits up to 5 s for the output to show mode $1.
+mode_becomes() {
+  local i
+  for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again,
+# so that a failed grab never reads as a picture that moved.
+banner() {
+  local i shot
+  for i in 1 2 3 4 5; do
+    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
+      md5sum | cut -c1-32)
+    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && break  # the digest of nothing
+    sleep 0.1
+  done
+  echo "$shot"
+}
+moves_from() {
+  local was=$1 i
+  for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
+  return 1
+}
+animates() { moves_from "$(banner)"; }
+
+# Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
+add_mode() {
+  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+  xrandr --addmode screen 640x480
+  desktop=$(current_mode)
 }
