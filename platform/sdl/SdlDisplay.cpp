@@ -184,6 +184,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     x11::KeepComposited(window_);
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
+    onXwayland_ = x11::OnXwayland(window_);
     left_ = desc.left;
     top_ = desc.top;
     width_ = desc.width;
@@ -257,8 +258,14 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
-    if (kept_.size() != pixels) kept_.assign(pixels, 0);
+    // Until the first frame the window shows black: Xwayland maps no window that was never
+    // drawn, and the focus waits for the map.
+    if (keptWidth_ != width || keptHeight_ != height) {
+        kept_.assign(pixels, 0);
+        keptWidth_ = width;
+        keptHeight_ = height;
+        keptIsLast_ = true;
+    }
     wholeNext_ = true;
     // The guardian must know the desktop's mode before it changes.
     guardian_.AwaitWatch();
@@ -402,8 +409,9 @@ void SdlDisplay::Place(int x, int y, int width, int height) {
 // Full screen at the mode if the display has exactly that size, else at the desktop's.
 void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
-    // A compositor switches no modes for a client: the presenter scales to its output.
-    if (wayland_) modeRefused_ = true;
+    // A compositor switches no modes for a client: the presenter scales to its output. Xwayland
+    // would pretend to, scaling the window itself, aspect lost.
+    if (wayland_ || onXwayland_) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};

@@ -43,6 +43,13 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 // cannot be told (off X11, no RandR, nothing shown there).
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 
+// Whether the window's X server is Xwayland (its extension, or its RandR outputs' names), where
+// a mode switch is only pretended, for one client, by scaling its window.
+bool OnXwayland(SDL_Window* window);
+
+// Whether the window holds the X input focus now; false off X11.
+bool HasInputFocus(SDL_Window* window);
+
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
 
