@@ -56,16 +56,16 @@ void SetRow(DirectDrawSurface7& s, int y, const std::vector<std::uint16_t>& valu
 class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
   protected:
     explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565)
-        : backend(format, &harness::TestFonts()) {}
+        : driver(format, &harness::TestFonts()) {}
 
     void SetUp() override {
-        platform::SetCurrent(&backend.drivers);
-        backend.CreateWindow({});
+        platform::SetCurrent(&driver.drivers);
+        driver.CreateWindow({});
         dd = DirectX7().DirectDrawCreate("");
         dd.SetCooperativeLevel(HeadlessDriver::kHandle,
                                DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
         dd.SetDisplayMode(640, 480, 16, 0, 0);
-        backend.ShowWindow();
+        driver.ShowWindow();
     }
     void TearDown() override { platform::SetCurrent(nullptr); }
 
@@ -90,7 +90,7 @@ class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
         return primary.GetAttachedSurface(caps);
     }
 
-    HeadlessDriver backend;
+    HeadlessDriver driver;
     harness::CallLog log;
     DirectDraw7 dd;
 };
@@ -284,9 +284,9 @@ TEST_F(DirectDraw565Test, FlipShowsTheBackBuffer) {
     back.BltColorFill(Rect(0, 0, 0, 0), 0x1111);
     back.BltColorFill(Rect(5, 6, 7, 8), 0x2222);
     primary.Flip(nullptr, DDFLIP_WAIT);
-    ASSERT_EQ(backend.flips, 1u);
-    EXPECT_EQ(backend.lastFrame.At(0, 0), 0x1111);
-    EXPECT_EQ(backend.lastFrame.At(6, 7), 0x2222);
+    ASSERT_EQ(driver.flips, 1u);
+    EXPECT_EQ(driver.lastFrame.At(0, 0), 0x1111);
+    EXPECT_EQ(driver.lastFrame.At(6, 7), 0x2222);
     EXPECT_EQ(primary.Pixels().At(6, 7), 0x2222);
     // The old front is now behind; drawing there does not touch what is shown.
     back.BltColorFill(Rect(0, 0, 0, 0), 0x3333);
@@ -302,16 +302,16 @@ TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
     plain.BltColorFill(Rect(0, 0, 0, 0), 9);
     ASSERT_EQ(dd.TestCooperativeLevel(), DD_OK);
 
-    backend.LoseExclusive();
+    driver.LoseExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
-    EXPECT_FALSE(backend.modeSet) << "the desktop should have its mode back";
+    EXPECT_FALSE(driver.modeSet) << "the desktop should have its mode back";
     EXPECT_EQ(ErrorOf([&] { back.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
     EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, DDFLIP_WAIT); }), DDERR_SURFACELOST);
     EXPECT_EQ(ErrorOf([&] { dd.RestoreAllSurfaces(); }), DDERR_NOEXCLUSIVEMODE);
 
-    backend.RegainExclusive();
+    driver.RegainExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
-    EXPECT_TRUE(backend.modeSet);
+    EXPECT_TRUE(driver.modeSet);
     EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST)
         << "surfaces stay lost until RestoreAllSurfaces";
 
@@ -319,7 +319,7 @@ TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
     EXPECT_EQ(Row(plain, 0), (std::vector<std::uint16_t>{0, 0})) << "contents are not restored";
     back.BltColorFill(Rect(0, 0, 0, 0), 0);
     primary.Flip(nullptr, DDFLIP_WAIT);
-    EXPECT_EQ(backend.flips, 1u);
+    EXPECT_EQ(driver.flips, 1u);
 }
 
 // DD_OK only while exclusive use has been asked for and is held.
@@ -344,10 +344,10 @@ TEST_F(DirectDraw565Test, TheCooperativeLevelIsOkOnlyWhileExclusiveUseIsHeld) {
         SCOPED_TRACE(c.what);
         DirectDraw7 d = DirectX7().DirectDrawCreate("");
         d.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
-        backend.RegainExclusive();
-        c.to(d, backend);
+        driver.RegainExclusive();
+        c.to(d, driver);
         EXPECT_EQ(d.TestCooperativeLevel(), c.status);
-        backend.RegainExclusive();
+        driver.RegainExclusive();
     }
 }
 
@@ -377,9 +377,9 @@ TEST_F(DirectDraw565Test, AnyFailureBeneathACallBecomesAPlatformError) {
 // With one back buffer, a flip that does not wait is refused until the one before has been
 // shown; blits do not wait for it.
 TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
-    backend.vblank = true;
-    backend.refreshHz = 60;
-    backend.ticks = 1000;
+    driver.vblank = true;
+    driver.refreshHz = 60;
+    driver.ticks = 1000;
     DirectDrawSurface7 primary = Primary();
     DirectDrawSurface7 back = BackOf(primary);
     DirectDrawSurface7 plain = Plain(2, 1);
@@ -387,16 +387,16 @@ TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
     EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, 0); }), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(ErrorOf([&] { back.BltFast(0, 0, plain, Rect(0, 0, 2, 1), 0); }), 0)
         << "a pending flip does not make the blitter busy";
-    EXPECT_EQ(backend.flips, 1u);
-    backend.ticks += 17;  // past the blank
+    EXPECT_EQ(driver.flips, 1u);
+    driver.ticks += 17;  // past the blank
     primary.Flip(nullptr, 0);
-    EXPECT_EQ(backend.flips, 2u);
+    EXPECT_EQ(driver.flips, 2u);
     // A waiting flip waits out the blank instead: the virtual clock moves on to it.
-    const std::uint32_t before = backend.ticks;
+    const std::uint32_t before = driver.ticks;
     primary.Flip(nullptr, DDFLIP_WAIT);
-    EXPECT_EQ(backend.flips, 3u);
-    EXPECT_GE(backend.ticks - before, 16u);
-    EXPECT_LE(backend.ticks - before, 17u);
+    EXPECT_EQ(driver.flips, 3u);
+    EXPECT_GE(driver.ticks - before, 16u);
+    EXPECT_LE(driver.ticks - before, 17u);
 }
 
 // What a flip says changed, copied onto the frame shown before, gives the new frame,
@@ -456,14 +456,14 @@ TEST_F(DirectDraw565Test, AFlipReportsWhatDiffersFromTheFrameShown) {
             tile.BltColorFill(Rect(0, 0, 0, 0), 0x0841 * (f + 1));
             c.draw(back, primary, tile, f);
             primary.Flip(nullptr, DDFLIP_WAIT);
-            const std::vector<std::uint16_t>& now = backend.lastFrame.pixels;
-            EXPECT_EQ(!backend.lastPartial, c.whole[static_cast<std::size_t>(f)]);
-            if (!backend.lastPartial) {
+            const std::vector<std::uint16_t>& now = driver.lastFrame.pixels;
+            EXPECT_EQ(!driver.lastPartial, c.whole[static_cast<std::size_t>(f)]);
+            if (!driver.lastPartial) {
                 shown = now;
                 continue;
             }
             ASSERT_EQ(shown.size(), now.size());
-            for (const platform::Rect& r : backend.lastChanged)
+            for (const platform::Rect& r : driver.lastChanged)
                 for (int y = r.top; y < r.bottom; ++y)
                     std::copy(now.begin() + y * 640 + r.left, now.begin() + y * 640 + r.right,
                               shown.begin() + y * 640 + r.left);
@@ -474,32 +474,32 @@ TEST_F(DirectDraw565Test, AFlipReportsWhatDiffersFromTheFrameShown) {
 
 TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {
     DirectDrawSurface7 plain = Plain(2, 1);
-    backend.LoseExclusive();
-    backend.RegainExclusive();
+    driver.LoseExclusive();
+    driver.RegainExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
     EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
     EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
 }
 
 TEST_F(DirectDraw565Test, ReleasingTheDisplayObjectGivesTheDisplayBack) {
-    ASSERT_TRUE(backend.exclusive);
-    ASSERT_TRUE(backend.modeSet);
+    ASSERT_TRUE(driver.exclusive);
+    ASSERT_TRUE(driver.modeSet);
     dd = nullptr;
-    EXPECT_FALSE(backend.exclusive);
-    EXPECT_FALSE(backend.modeSet);
+    EXPECT_FALSE(driver.exclusive);
+    EXPECT_FALSE(driver.modeSet);
 }
 
 TEST_F(DirectDraw565Test, NormalLevelGivesExclusiveUseBack) {
     dd.RestoreDisplayMode();
     dd.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_NORMAL);
-    EXPECT_FALSE(backend.exclusive);
-    EXPECT_FALSE(backend.modeSet);
+    EXPECT_FALSE(driver.exclusive);
+    EXPECT_FALSE(driver.modeSet);
 }
 
 TEST_F(DirectDraw565Test, TickCountIsSignedAndWraps) {
-    backend.ticks = 0x7FFFFFFFu;
+    driver.ticks = 0x7FFFFFFFu;
     EXPECT_EQ(DirectX7().TickCount(), 2147483647);
-    backend.ticks = 0x80000000u;
+    driver.ticks = 0x80000000u;
     EXPECT_EQ(DirectX7().TickCount(), -2147483647 - 1);
 }
 
