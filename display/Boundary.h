@@ -32,13 +32,14 @@ decltype(auto) AtBoundary(std::string_view call, std::int32_t driverError, Body&
     } catch (const platform::FileError& e) {
         switch (e.WhatKind()) {
             case platform::FileError::Kind::NotFound:
-                Raise(kErrFileNotFound, "File not found: " + e.Path());
+                Raise(platform::kErrFileNotFound, "File not found: " + e.Path());
             case platform::FileError::Kind::TooLarge:
-                Raise(kErrInvalidFileFormat, "Invalid file format: " + e.Path() + ": " + e.what());
+                Raise(platform::kErrInvalidFileFormat,
+                      "Invalid file format: " + e.Path() + ": " + e.what());
             case platform::FileError::Kind::Access:
                 break;
         }
-        Raise(kErrFileAccess, "Path/File access error: " + e.Path() + ": " + e.what());
+        Raise(platform::kErrFileAccess, "Path/File access error: " + e.Path() + ": " + e.what());
     } catch (const platform::DriverError& e) {
         Raise(driverError, std::string(call) + ": " + e.what());
     } catch (const text::FontError& e) {

@@ -189,7 +189,7 @@ std::int32_t DirectX7::TickCount() {
 template <class Describe>
 Device& DirectDraw7::Get(std::string_view call, Describe&& describe) const {
     if (!impl_)
-        Raise(kErrObjectNotSet,
+        Raise(platform::kErrObjectNotSet,
               std::string("Object variable not set (DirectDraw7.").append(call) + ")");
     Announce(call, describe);
     impl_->Sync();
@@ -314,14 +314,16 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
             surface.impl_->record.Unknown();
             return surface;
         } catch (const bmp::DecodeError& e) {
-            Raise(kErrInvalidFileFormat, "Invalid file format: " + path + ": " + e.what());
+            Raise(platform::kErrInvalidFileFormat,
+                  "Invalid file format: " + path + ": " + e.what());
         }
     });
 }
 
 std::int32_t DirectDraw7::TestCooperativeLevel() {
     if (!impl_)
-        Raise(kErrObjectNotSet, "Object variable not set (DirectDraw7.TestCooperativeLevel)");
+        Raise(platform::kErrObjectNotSet,
+              "Object variable not set (DirectDraw7.TestCooperativeLevel)");
     return AtBoundary("TestCooperativeLevel", DDERR_GENERIC, [&] {
         Device& d = *impl_;
         // An injected failure is this call's status, not an error it raises.
@@ -365,7 +367,7 @@ void DirectDraw7::RestoreAllSurfaces() {
 template <class Describe>
 Surface& DirectDrawSurface7::Get(std::string_view call, Describe&& describe) const {
     if (!impl_)
-        Raise(kErrObjectNotSet,
+        Raise(platform::kErrObjectNotSet,
               std::string("Object variable not set (DirectDrawSurface7.").append(call) + ")");
     Announce(call, [&] { return describe(CallText(impl_->Name(), call)); });
     impl_->device->Sync();
@@ -406,7 +408,7 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
             return t.Rect(srcRect).Hex(flags).Done();
         });
         if (!source.impl_)
-            Raise(kErrObjectNotSet, "Object variable not set (BltFast source surface)");
+            Raise(platform::kErrObjectNotSet, "Object variable not set (BltFast source surface)");
         Surface& s = *source.impl_;
         if (s.lost) Raise(DDERR_SURFACELOST, "BltFast: source surface lost");
         if (flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))
@@ -558,7 +560,8 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::int32_t fla
 }
 
 PixelView DirectDrawSurface7::Pixels() const {
-    if (!impl_) Raise(kErrObjectNotSet, "Object variable not set (DirectDrawSurface7.Pixels)");
+    if (!impl_)
+        Raise(platform::kErrObjectNotSet, "Object variable not set (DirectDrawSurface7.Pixels)");
     return PixelView{impl_->pixels.data(), impl_->Pitch(), impl_->width, impl_->height};
 }
 

@@ -250,10 +250,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,
 TEST_F(DirectDraw565Test, CallsThroughEmptyReferencesRaiseObjectNotSet) {
     DirectDraw7 noDraw;
     DirectDrawSurface7 noSurface, s = Plain(2, 2);
-    EXPECT_EQ(ErrorOf([&] { noDraw.RestoreDisplayMode(); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { noDraw.TestCooperativeLevel(); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { noSurface.BltColorFill(Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { s.BltFast(0, 0, noSurface, Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noDraw.RestoreDisplayMode(); }), platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noDraw.TestCooperativeLevel(); }), platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noSurface.BltColorFill(Rect(0, 0, 1, 1), 0); }),
+              platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { s.BltFast(0, 0, noSurface, Rect(0, 0, 1, 1), 0); }),
+              platform::kErrObjectNotSet);
 }
 
 TEST_F(DirectDraw565Test, BadRequestsAreRefused) {
@@ -574,12 +576,12 @@ TEST_P(SurfaceFromFileTest, BadFilesRaiseErrorsThatNameTheFile) {
         std::string path;
         std::int32_t error;
     } cases[] = {
-        {"missing", (dir / "missing.bmp").string(), kErrFileNotFound},
-        {"directory", (dir / "adir.bmp").string(), kErrFileAccess},
-        {"empty", Write("empty.bmp", {}), kErrInvalidFileFormat},
+        {"missing", (dir / "missing.bmp").string(), platform::kErrFileNotFound},
+        {"directory", (dir / "adir.bmp").string(), platform::kErrFileAccess},
+        {"empty", Write("empty.bmp", {}), platform::kErrInvalidFileFormat},
         {"garbage", Write("garbage.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'}),
-         kErrInvalidFileFormat},
-        {"truncated", Write("truncated.bmp", truncated), kErrInvalidFileFormat},
+         platform::kErrInvalidFileFormat},
+        {"truncated", Write("truncated.bmp", truncated), platform::kErrInvalidFileFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
