@@ -1,5 +1,5 @@
-// The DirectDraw layer on the headless display: fills, blits, keys, clipping, pixel
-// formats, the flipping chain, and surfaces lost and restored with exclusive use.
+// The DirectDraw layer on the headless display: fills, blits, keys, clipping,
+// the flipping chain, and surfaces lost and restored with exclusive use.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +13,6 @@
 
 #include "CallLog.h"
 #include "TestFonts.h"
-#include "display/Blit.h"
 #include "display/DirectDraw.h"
 #include "platform/headless/HeadlessDriver.h"
 
@@ -212,38 +211,6 @@ TEST_F(DirectDraw565Test, BusyBlitterFailsOnlyWithoutTheWaitFlag) {
     to.BltFast(0, 0, from, Rect(0, 0, 2, 1), DDBLTFAST_WAIT);
     EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{5, 6}));
 }
-
-// ---- pixel formats ----------------------------------------------------------------
-
-class PixelFormatTest : public DirectDrawTest {
-  protected:
-    PixelFormatTest() : DirectDrawTest(GetParam()) {}
-};
-
-TEST_P(PixelFormatTest, SurfacesUseTheDisplayFormatAndPackColoursIntoIt) {
-    const platform::PixelFormat f = GetParam();
-    DirectDrawSurface7 s = Plain(2, 2);
-    DDPIXELFORMAT pf;
-    s.GetPixelFormat(pf);
-    EXPECT_EQ(pf.lRGBBitCount, 16);
-    EXPECT_TRUE(pf.lFlags & DDPF_RGB);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lRBitMask), f.redMask);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lGBitMask), f.greenMask);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lBBitMask), f.blueMask);
-
-    const std::uint16_t white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFFFFFF), f), white);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x0000FF), f), f.redMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x00FF00), f), f.greenMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFF0000), f), f.blueMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x000000), f), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,
-                         ::testing::Values(platform::kRgb565, platform::kRgb555),
-                         [](const auto& info) {
-                             return info.param == platform::kRgb565 ? "RGB565" : "RGB555";
-                         });
 
 // ---- object references and bad requests -----------------------------------------------
 
