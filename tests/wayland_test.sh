@@ -3,12 +3,12 @@
 # and animates, goes on after another client had the focus, a click and SIGTERM end it with
 # status 0 and nothing on stderr, only what changed is damaged; at output
 # scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
-# compositor with no seat gives one line and status 1. Exit 77 (skipped) without weston.
+# compositor with no seat gives one line and status 1. Exit 77 (skipped) when a tool is
+# missing.
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
-command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
-for tool in Xvfb xdotool xwd convert compare tesseract; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+for tool in weston Xvfb xdotool xwd convert compare tesseract; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/weston.sh"
 
