@@ -142,13 +142,13 @@ echo "== Start-up to the first frame shown"
 printf "%-40s %14s %s\n" program instructions "exec to first frame"
 shim=$bin/libfirst_frame_shim.so
 startup_row() {
-  local label=$1 tag=$2 program=$3
+  local label=$1 tag=$2 binary=$3
   shift 3
   local n t
   run_env=("$@" LD_PRELOAD="$shim")
-  n=$(to_first_frame "start-$tag" "$program")
+  n=$(to_first_frame "start-$tag" "$binary")
   run_env=("$@")
-  t=$(env "$@" "$bin/startup_timer" 10 --preload "$shim" "$program" | sed 's/^startup [^:]*: //')
+  t=$(env "$@" "$bin/startup_timer" 10 --preload "$shim" "$binary" | sed 's/^startup [^:]*: //')
   printf "%-40s %14s %s\n" "$label" "$n" "$t"
 }
 run_env=()
