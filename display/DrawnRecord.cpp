@@ -8,11 +8,6 @@ namespace dx7::detail {
 
 namespace {
 
-platform::Rect Union(const platform::Rect& a, const platform::Rect& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 // The bands of rows of `box` where `now` differs from `before`, each as narrow as its
 // changes, put in `out` after its first `count`; past the last slot, bands merge into it.
 // Returns the new count.
@@ -59,12 +54,12 @@ void DrawnRecord::Drew(platform::Rect r) {
     for (std::size_t i = 0; i < drawnCount_; ++i) {
         const platform::Rect& b = drawn_[i];
         if (r.left <= b.right && b.left <= r.right && r.top <= b.bottom && b.top <= r.bottom) {
-            r = Union(r, b);
+            r = platform::Union(r, b);
             drawn_[i] = drawn_[--drawnCount_];
             i = static_cast<std::size_t>(-1);
         }
     }
-    if (drawnCount_ == drawn_.size()) r = Union(r, drawn_[--drawnCount_]);
+    if (drawnCount_ == drawn_.size()) r = platform::Union(r, drawn_[--drawnCount_]);
     drawn_[drawnCount_++] = r;
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/Display.h"
+#include "platform/Rect.h"
 
 namespace dx7::detail {
 
