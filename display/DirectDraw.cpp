@@ -147,15 +147,6 @@ std::shared_ptr<Surface> NewSurface(const std::shared_ptr<Device>& device, std::
     return s;
 }
 
-// Clips a destination rectangle to the surface; false when nothing is left.
-bool ClipToSurface(RECT& r, int width, int height) {
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, width);
-    r.Bottom = std::min(r.Bottom, height);
-    return r.Left < r.Right && r.Top < r.Bottom;
-}
-
 bool IsEmpty(const RECT& r) {
     return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0;
 }
@@ -392,11 +383,14 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
     AtBoundary("BltColorFill", DDERR_GENERIC, [&] {
         Surface& s =
             Get("BltColorFill", [&](CallText t) { return t.Rect(rect).Hex(colour).Done(); });
-        RECT r = IsEmpty(rect) ? RECT{0, 0, s.width, s.height} : rect;
-        if (!ClipToSurface(r, s.width, s.height)) return;
-        blit::Fill(s.Row(r.Top) + r.Left, s.Pitch(), r.Right - r.Left, r.Bottom - r.Top,
+        const platform::Rect r =
+            IsEmpty(rect)
+                ? platform::Rect{0, 0, s.width, s.height}
+                : platform::Clip({rect.Left, rect.Top, rect.Right, rect.Bottom}, s.width, s.height);
+        if (r.Empty()) return;
+        blit::Fill(s.Row(r.top) + r.left, s.Pitch(), r.Width(), r.Height(),
                    static_cast<std::uint16_t>(colour));
-        s.record.Filled({r.Left, r.Top, r.Right, r.Bottom}, static_cast<std::uint16_t>(colour));
+        s.record.Filled(r, static_cast<std::uint16_t>(colour));
     });
 }
 
