@@ -8,7 +8,6 @@
 set -u
 program=${1:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
 wm=${2:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
-texture=$(dirname "$program")/texture.bmp
 for tool in Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done

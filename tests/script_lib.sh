@@ -13,6 +13,10 @@
 #   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
 #   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
 #   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
+# On a picture of a 1280x720 output that shows the frame scaled 1.5 times (960x720 at 160,0):
+#   picture_right FILE             the banner and the text where the scaled frame has them, bars
+#                                  black
+#   rate FILE                      the number the rate line shows (tesseract)
 
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
 # the process ends (D-Bus, Mesa's GLX), which is not the program's leak.
@@ -74,4 +78,23 @@ add_mode() {
   xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
   xrandr --addmode screen 640x480
   desktop=$(current_mode)
+}
+
+lit() {  # FILE X Y W H (frame pixels): the share of lit pixels there
+  convert "$1" -crop "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))" +repage \
+    -fill white +opaque black -format '%[fx:mean]' info:
+}
+bars_black() {  # FILE: nothing lit left and right of the frame
+  [ "$(convert "$1" -crop 160x720+0+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ] &&
+    [ "$(convert "$1" -crop 160x720+1120+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ]
+}
+picture_right() {  # FILE: the banner and the text where the scaled frame has them, bars black
+  local banner text
+  banner=$(lit "$1" 170 225 300 30) text=$(lit "$1" 10 8 200 40)
+  echo "  banner lit $banner, text lit $text"
+  awk -v b="$banner" -v t="$text" 'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01) }' && bars_black "$1"
+}
+rate() {  # FILE: the number the rate line shows
+  convert "$1" -crop 320x30+170+10 +repage -negate png:- |
+    tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
 }

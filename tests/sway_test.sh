@@ -26,28 +26,8 @@ cp "$program" "$work/program/tarnavel"
 cp "$(dirname "$program")/texture.bmp" "$work/program/texture.bmp"
 chmod -R a+rX "$work/program"
 
-# The 640x480 frame on the 1280x720 output: 960x720 at 160,0 (1.5 times).
-lit() {  # FILE X Y W H (frame pixels): the share of lit pixels there
-  convert "$1" -crop "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))" +repage \
-    -fill white +opaque black -format '%[fx:mean]' info:
-}
-bars_black() {  # FILE: nothing lit left and right of the frame
-  [ "$(convert "$1" -crop 160x720+0+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ] &&
-    [ "$(convert "$1" -crop 160x720+1120+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ]
-}
-picture_right() {  # FILE: the banner and the text where the scaled frame has them, bars black
-  local banner text
-  banner=$(lit "$1" 170 225 300 30) text=$(lit "$1" 10 8 200 40)
-  echo "  banner lit $banner, text lit $text"
-  awk -v b="$banner" -v t="$text" 'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01) }' && bars_black "$1"
-}
-rate() {  # FILE: the number the rate line shows
-  convert "$1" -crop 320x30+170+10 +repage -negate png:- |
-    tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
-}
 shows() {  # SHELL: a window of the program's, of that shell (xdg_shell, xwayland), within 10 s
-  local i
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     sway_msg "[pid=$pid shell=\"$1\"] mark --add ours" >/dev/null 2>&1 && return 0
     kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
