@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # sway, nested in a virtual X server of our own (wlroots' X11 backend, pixman renderer), with
 # Xwayland, for scripts that run the program on a wlroots desktop. Source it, then:
 #   sway_start                a 1280x720 Xvfb, sway on it with one 1280x720 output; as root
@@ -47,7 +48,7 @@ CONF
     sway -c "$SWAY_RUNTIME/config" >"$SWAY_RUNTIME/sway.log" 2>&1 &
   SWAY_PID=$!
   for ((tries = 0; tries < 100; tries++)); do
-    socket=$(ls "$SWAY_RUNTIME"/run/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    socket=$(find "$SWAY_RUNTIME/run" -maxdepth 1 -name 'sway-ipc.*.sock' | head -n 1)
     [ -n "$socket" ] && [ -s "$SWAY_RUNTIME/run/xdisplay" ] && break
     kill -0 "$SWAY_PID" 2>/dev/null || break
     sleep 0.1
@@ -63,6 +64,14 @@ CONF
     WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" DISPLAY="$xdisplay"
     DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null)
   [ -S "$SWAY_RUNTIME/run/wayland-1" ] || { echo "sway: no wayland-1 socket" >&2; sway_stop; return 1; }
+  # Clients come once the output is there.
+  for ((tries = 0; tries < 50; tries++)); do
+    sway_msg -t get_outputs 2>/dev/null | grep -q '"X11-1"' && return 0
+    sleep 0.1
+  done
+  echo "sway: no output" >&2
+  sway_stop
+  return 1
 }
 
 sway_stop() {

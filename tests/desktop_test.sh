@@ -110,9 +110,11 @@ xterm -geometry 20x4+1500+900 -e sleep 60 >/dev/null 2>&1 &
 other=$!
 started+=("$other")
 for _ in $(seq 100); do xdotool search --onlyvisible --class xterm >/dev/null 2>&1 && break; sleep 0.1; done
-check "focus to xterm: the program waits" eval '! animates'
+# Away, the window steps aside (the mode back, iconified); then nothing of it moves.
 mode_becomes "$desktop"
 check "focus to xterm: the desktop has its mode back while away" test "$(current_mode)" = "$desktop"
+sleep 0.5
+check "focus to xterm: the program waits" eval '! animates'
 wmctrl -i -a "$window"
 check "wmctrl -a: the mode again" mode_becomes 640x480
 check "wmctrl -a: it animates again" animates
