@@ -1,7 +1,7 @@
 // Away means out of the way: when the window loses the focus it leaves full screen (which
-// gives the desktop its mode back) and asks to be iconified. Where the window manager honours
-// that the window is gone from the screen; where it does not (a tiling one, a compositor that
-// does not minimise) it becomes an ordinary window beside the one that has the focus, never
+// gives the desktop its mode back) and, on X11, asks to be iconified. Where the window manager
+// honours that the window is gone from the screen; where it does not (a tiling one, a compositor
+// that does not minimise) it becomes an ordinary window beside the one that has the focus, never
 // over it, and shows the last frame scaled to its size (ShowKeptFrame, on every expose).
 // Back with the focus, it takes full screen again, and the mode.
 #include <SDL.h>
@@ -45,7 +45,9 @@ void SdlDisplay::StepAside() {
     SDL_SetWindowFullscreen(window_, 0);
     fullScreen_ = FullScreen::Off;
     path_ = PresentPath::Undecided;
-    SDL_MinimizeWindow(window_);
+    // A Wayland compositor may have no way to bring a minimised window back (weston's shell has
+    // none): out of full screen, the focused window is above it or beside it all the same.
+    if (!wayland_) SDL_MinimizeWindow(window_);
 }
 
 // mutter keeps an iconified window mapped, and the last frame of one it did not composite in

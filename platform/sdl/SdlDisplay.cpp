@@ -258,13 +258,13 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // Until the first frame the window shows black: Xwayland maps no window that was never
-    // drawn, and the focus waits for the map.
     if (keptWidth_ != width || keptHeight_ != height) {
         kept_.assign(pixels, 0);
         keptWidth_ = width;
         keptHeight_ = height;
-        keptIsLast_ = true;
+        // Until the first frame the window shows black: Xwayland maps no window that was never
+        // drawn, and the focus waits for the map.
+        keptIsLast_ = onXwayland_;
     }
     wholeNext_ = true;
     // The guardian must know the desktop's mode before it changes.

@@ -115,8 +115,10 @@ void SdlDisplay::OnWindowEvent(int kind) {
             // The next Present meets the same failure and says so.
         }
     }
-    // Back on the screen, or its picture lost or resized: the last frame goes up again, whole.
-    if (!was || kind == SDL_WINDOWEVENT_EXPOSED || kind == SDL_WINDOWEVENT_SIZE_CHANGED)
+    // Back on the screen, or its picture lost, or resized while away (shown, a Present would
+    // redraw it): the last frame goes up again, whole.
+    if (!was || kind == SDL_WINDOWEVENT_EXPOSED ||
+        (kind == SDL_WINDOWEVENT_SIZE_CHANGED && !IsActive()))
         ShowKeptFrame();
 }
 
