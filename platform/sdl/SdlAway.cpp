@@ -50,9 +50,9 @@ void SdlDisplay::StepAside() {
     if (!wayland_) SDL_MinimizeWindow(window_);
 }
 
-// mutter keeps an iconified window mapped, and the last frame of one it did not composite in
-// full screen stays on the screen until something is drawn there: shrunk to a point, the
-// window gives its area back. Full screen again on return puts it back over the display.
+// mutter keeps an iconified window mapped, and where it drew to the screen itself (full
+// screen, unredirected) its last frame stays there until something else is drawn: shrunk to a
+// point, the window gives its area back. Full screen again on return puts it back over the display.
 void SdlDisplay::OnIconified() {
     if (aside_ && onX11_) SDL_SetWindowSize(window_, 1, 1);
 }

@@ -114,8 +114,6 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Away, the window steps aside by itself (SdlAway.cpp), also where no mode was switched.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    // SDL would ask a compositor to let the window draw to the screen itself (X11Quirks.h).
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // A borderless window needs no decorations, and libdecor would only complain on stderr
     // about its missing plugins.
     if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
@@ -181,7 +179,6 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         throw DriverError("the display's depth of " + std::to_string(depth) +
                           " bits per pixel is not supported; it needs 15 bits or more");
     }
-    x11::KeepComposited(window_);
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);

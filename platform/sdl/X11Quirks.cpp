@@ -64,15 +64,6 @@ int ScreenDepth(SDL_Window* window) {
     return DefaultDepthOfScreen(attributes.screen);
 }
 
-void KeepComposited(SDL_Window* window) {
-    const XWindow w = Find(window);
-    if (!w.display) return;
-    const long never = 2;
-    XChangeProperty(w.display, w.window, XInternAtom(w.display, "_NET_WM_BYPASS_COMPOSITOR", False),
-                    XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&never), 1);
-}
-
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
     const XWindow w = Find(window);
     if (!w.display || images.empty()) return;

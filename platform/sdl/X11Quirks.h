@@ -25,11 +25,6 @@ int ConnectionFd(SDL_Window* window);
 // The depth in bits of the X screen the window is on; 0 off X11.
 int ScreenDepth(SDL_Window* window);
 
-// Asks a compositing window manager to keep compositing the window even in full screen
-// (_NET_WM_BYPASS_COMPOSITOR 2): one it drew to the screen itself stays there, stale, once
-// iconified, as mutter keeps iconified windows mapped.
-void KeepComposited(SDL_Window* window);
-
 // Sets _NET_WM_ICON to every image, largest first: SDL sets only the one it is given.
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 
