@@ -52,6 +52,17 @@ file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/launcher)
 file(CREATE_LINK ${launcher_target} ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# As an XScreenSaver hack: the daemon runs hacks from libexec/xscreensaver and its settings
+# read share/xscreensaver/config; the link keeps texture.bmp beside the real file.
+file(RELATIVE_PATH hack_target /prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
+     /prefix/${TARNAVEL_PROGRAM_DIR}/tarnavel)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/hack)
+file(CREATE_LINK ${hack_target} ${CMAKE_CURRENT_BINARY_DIR}/hack/tarnavel SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hack/tarnavel
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES resources/tarnavel.xscreensaver.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config RENAME tarnavel.xml)
+
 # The desktop entry and the AppStream metadata are named by the component's id, as
 # software centres look them up.
 set(TARNAVEL_APP_ID org.example.tarnavel)

@@ -6,7 +6,8 @@
 # nothing, and the screen's mode never changed. Then the preview, on a server without MIT-SHM:
 # started with --window-id on another program's 560x320 window (which selects the buttons, as
 # the daemon does) it draws into it, keeps running while unmapped and draws again once mapped,
-# places the picture anew when resized, and ends with 0 when the window is destroyed. Last,
+# places the picture anew when resized, ends with 0 on SIGTERM, and ends with 0 when the
+# window is destroyed. Last,
 # what goes wrong: a garbled XSCREENSAVER_WINDOW, a window that is not there, a lost server.
 # The daemon refuses to run as root: as root it runs as nobody. Exit 77 when a tool is missing.
 # Usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW
@@ -72,6 +73,12 @@ banner_animates() {  # FILE SECS XWD_ARGS...
   done
   return 1
 }
+# Whether process $pid ends within SECS.
+ends_within() {  # SECS
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
 current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
 
 # --- Run by the daemon ----------------------------------------------------------------
@@ -82,7 +89,7 @@ cat >"$work/hack.sh" <<EOF
 out=\$1
 setsid "$program" --root 2>>"\$out/err" &
 child=\$!
-trap 'date +%s%N >"\$out/term"; kill -TERM \$child' TERM
+trap 'kill -TERM \$child; touch "\$out/term"' TERM
 wait \$child
 status=\$?
 [ -e "\$out/term" ] && { wait \$child; status=\$?; }
@@ -162,9 +169,17 @@ placed 400 400
 check "preview: resized to 400x400, the picture is placed anew" banner_animates "$shot" 2 -id "$window"
 check "preview: black around it at the new size (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
   test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0
+# SIGTERM alone, the window staying (the daemon's cycle; its unblank also takes the window).
+kill -TERM "$pid"
+check "preview: SIGTERM ends it within 1 s, its window still there" ends_within 1
+wait_end
+check "preview: with status 0 (got $status)" test "$status" -eq 0
+"$program" --window-id "$window" 2>>"$work/preview.err" &
+pid=$!
+started+=("$pid")
+check "preview: started again in the same window, it draws" banner_animates "$shot" 5 -id "$window"
 echo destroy >&"${GIVEN[1]}"
-for i in $(seq 10); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-check "preview: the program ended within 1 s of its window's destruction" eval "! kill -0 $pid 2>/dev/null"
+check "preview: the program ended within 1 s of its window's destruction" ends_within 1
 wait_end
 check "preview: with status 0 (got $status)" test "$status" -eq 0
 check "preview: and said nothing ($(head -c 300 "$work/preview.err"))" test ! -s "$work/preview.err"
