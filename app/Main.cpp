@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
         return 1;
     }
+    if (!host) return 0;
     return vb::Run<Form1>(host->drivers());
 }

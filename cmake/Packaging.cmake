@@ -24,8 +24,10 @@ if(WIN32)
   set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc APPEND PROPERTY OBJECT_DEPENDS
                ${TARNAVEL_ICON_PATH} ${TARNAVEL_MANIFEST_PATH})
 
-  # A zip to extract anywhere: the program, its strip beside it, and a short README.
+  # A zip to extract anywhere: the program and its screensaver, the strip beside them, and a
+  # short README.
   install(TARGETS tarnavel RUNTIME DESTINATION .)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/tarnavel.scr DESTINATION .)  # made in app/
   install(FILES ${CMAKE_BINARY_DIR}/texture.bmp DESTINATION .)
   install(FILES packaging/windows/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
