@@ -18,10 +18,11 @@ SaverPlace PlaceSaverWindow(const SaverRequest& request) {
                               " to draw in");
         return {parent, WS_CHILD, 0, 0, 0, client.right, client.bottom};
     }
-    // Over every monitor, above everything, out of the taskbar.
+    // Over every monitor, above everything. Not a tool window: Wine would not give one the
+    // keyboard's focus, and the first key must reach it.
     return {nullptr,
             WS_POPUP,
-            WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
+            WS_EX_TOPMOST,
             GetSystemMetrics(SM_XVIRTUALSCREEN),
             GetSystemMetrics(SM_YVIRTUALSCREEN),
             GetSystemMetrics(SM_CXVIRTUALSCREEN),
