@@ -24,7 +24,6 @@ class Image {
     // The image as the scaler's target for frames in `format`; bytesPerPixel 0 when its
     // layout is none the scaler draws.
     ScalerTarget Target(const PixelFormat& format) const;
-    bool Shared() const { return shared_; }
     // Sends `rects` of the image to the same place in `drawable`. Asynchronous: the caller
     // syncs before the image is drawn into again.
     void Put(Drawable drawable, GC gc, std::span<const Rect> rects);

@@ -198,10 +198,6 @@ std::uint32_t XembedDisplay::LossCount() const {
     return activity_.LossCount();
 }
 
-bool XembedDisplay::SharesMemory() const {
-    return image_ && image_->Shared();
-}
-
 bool XembedDisplay::Poll(Event& event) {
     if (!x_) return false;
     while (!gone_ && XPending(x_) > 0) {

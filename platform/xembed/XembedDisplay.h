@@ -64,11 +64,6 @@ class XembedDisplay final : public Display, public Events {
     // requests); -1 for none.
     void WakeOn(int fd) { wakeFd_ = fd; }
 
-    // For tests: whether frames go through shared memory, and the window's size as last seen.
-    bool SharesMemory() const;
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
   private:
     void RequireWindow(const char* call) const;
     bool Translate(const _XEvent& e, Event& event);
