@@ -292,6 +292,7 @@ check "the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
 check "the banner is drawn where the scaled frame puts it" drawn "$work/s.png"
 keep "$work/s.png" wine-scaled.png
 echo "  lit share: scaled banner $(lit "$work/s.png" 370x34+327+283)"
+echo "  CPU scaled on 1024x600: $(cpu_share "$program_pid" 3) %"
 check "black bars beside the frame, black outside the banner and the text" \
     test "$(convert "$work/s.png" -fill black -draw 'rectangle 324,281 699,318' \
         -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
