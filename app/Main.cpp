@@ -9,6 +9,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "app/SaverArgs.h"
+#include "platform/ErrorLine.h"
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,10 @@ int main(int argc, char** argv) {
     const SaverArgs saver = ReadHackArgs(args, std::getenv("XSCREENSAVER_WINDOW"));
 #endif
     if (!saver.error.empty()) {
-        std::fprintf(stderr, "Tarnavel: error: %s\n", saver.error.c_str());
+        std::fprintf(
+            stderr, "%s\n",
+            platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, saver.error)
+                .c_str());
         return 1;
     }
     std::unique_ptr<platform::Host> host;
@@ -29,7 +33,9 @@ int main(int argc, char** argv) {
                    ? platform::OpenHost()
                    : platform::OpenSaverHost(saver.request);
     } catch (const platform::DriverError& e) {
-        std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
+        std::fprintf(stderr, "%s\n",
+                     platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, e.what())
+                         .c_str());
         return 1;
     }
     if (!host) return 0;

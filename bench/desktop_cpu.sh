@@ -93,12 +93,12 @@ xvfb_row() {  # SCREEN AWAY
     xdotool windowfocus --sync "$id" windowraise "$id" 2>/dev/null || true
   fi
   sleep "$settle"
-  local cpu rate="-"
-  cpu=$(measure_cpu "$pid" "$XVFB_PID")
+  local cpu server rate="-"
+  read -r cpu server < <(measure_cpu "$pid" "$XVFB_PID")
   [ "$away" = yes ] || rate=$(rate_line "$w" "$h")
   local label="Xvfb $screen"
   [ "$away" = no ] || label+=", away"
-  row "$label" "${rate:-?}" $cpu
+  row "$label" "${rate:-?}" "$cpu" "$server"
   kill "$pid" ${other:+"$other"} 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ -z "$other" ] || wait "$other" 2>/dev/null || true
@@ -107,7 +107,7 @@ xvfb_row() {  # SCREEN AWAY
 
 # As an XScreenSaver hack on the root window (what the daemon's window is to it), no daemon.
 hack_row() {  # SCREEN
-  local screen=$1 w h pid
+  local screen=$1 w h pid cpu server
   w=${screen%%x*}
   h=${screen#*x}
   h=${h%%x*}
@@ -116,7 +116,8 @@ hack_row() {  # SCREEN
   pid=$!
   started+=("$pid")
   sleep "$settle"
-  row "Xvfb $screen, hack (--root)" "$(rate_line "$w" "$h")" $(measure_cpu "$pid" "$XVFB_PID")
+  read -r cpu server < <(measure_cpu "$pid" "$XVFB_PID")
+  row "Xvfb $screen, hack (--root)" "$(rate_line "$w" "$h")" "$cpu" "$server"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   xvfb_stop
@@ -148,8 +149,8 @@ if [[ " $rows " == *" weston "* ]]; then
   started+=("$pid")
   sleep "$settle"
   if kill -0 "$pid" 2>/dev/null; then
-    cpu=$(measure_cpu "$pid" "$weston_pid" "$XVFB_PID")
-    row "weston (pixman) in Xvfb, Wayland" "$(rate_line 1024 768)" $cpu
+    read -r cpu server < <(measure_cpu "$pid" "$weston_pid" "$XVFB_PID")
+    row "weston (pixman) in Xvfb, Wayland" "$(rate_line 1024 768)" "$cpu" "$server"
   else
     row "weston (pixman) in Xvfb, Wayland" "ended" 0 0
   fi

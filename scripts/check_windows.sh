@@ -13,7 +13,7 @@
 set -uo pipefail
 program_only=false
 [[ ${1:-} == --program-only ]] && program_only=true
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=$root/build/windows
 
@@ -30,7 +30,7 @@ if [[ -z ${WINEPREFIX:-} ]]; then
 fi
 # No Mono or Gecko installer, no Wine chatter on the program's standard error.
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-wm_pid= other_pid= program_pid=
+wm_pid='' other_pid='' program_pid=''
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
     [[ -n $other_pid ]] && kill "$other_pid" 2>/dev/null
@@ -73,12 +73,13 @@ if ! $program_only; then
         test "$listing" = "$top/README.txt $top/tarnavel.exe $top/tarnavel.scr $top/texture.bmp "
     check "the screensaver is the program under another name" cmp -s "$exe" "$build/tarnavel.scr"
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
-    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
     # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
     unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
     check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
-    check "it is a 64-bit GUI program" eval 'grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"'
+    gui64() { grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"; }
+    check "it is a 64-bit GUI program" gui64
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
@@ -243,6 +244,7 @@ check "a close request ends it with 0, the mode back, nothing left" ended 10 0
 # Ctrl+C (SIGINT, as Wine's console takes it) reaches its handler; the batch file says how it
 # ended.
 printf '@echo off\r\n"%s"\r\necho status %%errorlevel%%\r\n' "$(winepath -w "$exe")" >"$work/run.bat"
+# shellcheck disable=SC2016 # the shell that script starts expands $BAT
 BAT=$(winepath -w "$work/run.bat") script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1 &
 program_pid=$!
 wait_window && wait_drawn "$work/h.png"
@@ -338,15 +340,17 @@ done
 
 # Wine shows no pixels another process draws in a child window: the window tree and sizes.
 preview=$(wine "$build/tests/preview_parent.exe" "$(winepath -w "$build/tarnavel.scr")" 2>/dev/null | tr -d '\r')
-echo "$preview" | sed 's/^/  preview: /'
+while IFS= read -r line; do echo "  preview: $line"; done <<<"$preview"
 said() { sed -n "s/^$1: //p" <<<"$preview"; }
+ended_in_time() {
+    [[ $(said status) == 0 && $(said "ended after") =~ ^([0-9]+)\ ms$ ]] && ((BASH_REMATCH[1] < 2000))
+}
 check "/p: a child of the program's is in the given window" test "$(said child)" = yes
 check "/p: it covers the window's client area ($(said 'child at') in $(said client))" \
     test "$(said 'child at')" = "0,0 $(said client)"
 check "/p: it is shown, the program running, with no window of its own" \
     test "$(said 'child visible') $(said running) $(said 'windows of its own')" = "yes yes 0"
-check "/p: it ends with 0 within 2 s of the window's destruction" \
-    eval '[[ $(said status) == 0 && $(said "ended after") =~ ^[0-9]+\ ms$ && ${BASH_REMATCH[0]%% *} -lt 2000 ]]'
+check "/p: it ends with 0 within 2 s of the window's destruction" ended_in_time
 
 for args in /c "/c:0" ""; do
     # shellcheck disable=SC2086

@@ -48,14 +48,14 @@ max_outside() {  # FILE RECTANGLE...
 # Where the 640x480 frame's banner (300x30 at 170,225) and text lines (320x64 at 0,0) land
 # in a W x H target, as geometry and as a rectangle a little larger (rounding at the edges);
 # sets banner_geometry, banner_rect, text_rect.
+banner_geometry="" banner_rect="" text_rect=""
 placed() {  # W H
-  eval "$(awk -v w="$1" -v h="$2" 'BEGIN {
+  IFS='|' read -r banner_geometry banner_rect text_rect < <(awk -v w="$1" -v h="$2" 'BEGIN {
     s = w / 640 < h / 480 ? w / 640 : h / 480
     x = int((w - int(640 * s)) / 2); y = int((h - int(480 * s)) / 2)
     bx = x + int(170 * s); by = y + int(225 * s); bw = int(300 * s); bh = int(30 * s)
-    printf "banner_geometry=%dx%d+%d+%d\n", bw, bh, bx, by
-    printf "banner_rect=\"%d,%d %d,%d\"\n", bx - 1, by - 1, bx + bw + 1, by + bh + 1
-    printf "text_rect=\"%d,%d %d,%d\"\n", x - 1, y - 1, x + int(320 * s) + 1, y + int(64 * s) + 1 }')"
+    printf "%dx%d+%d+%d|%d,%d %d,%d|%d,%d %d,%d\n", bw, bh, bx, by,
+      bx - 1, by - 1, bx + bw + 1, by + bh + 1, x - 1, y - 1, x + int(320 * s) + 1, y + int(64 * s) + 1 }')
 }
 # Waits up to SECS for the banner to be lit in two pictures (xwd XWD_ARGS...) that differ
 # there (it animates); the last picture is kept in FILE.

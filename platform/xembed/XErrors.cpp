@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/ErrorLine.h"
+
 namespace platform::xembed {
 
 namespace {
@@ -29,7 +31,8 @@ int EndOnLostConnection(::Display*) {
 }  // namespace
 
 void InstallErrorHandlers(const std::string& program) {
-    const std::string line = program + ": error: the display connection was lost\n";
+    const std::string line =
+        ErrorLine(program, System::Report::Failure, 0, "the display connection was lost") + "\n";
     lostLength = line.copy(lostLine, sizeof lostLine - 1);
     first = {};
     outer = XSetErrorHandler(KeepRefusal);
