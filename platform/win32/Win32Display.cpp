@@ -80,9 +80,12 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     style_ = desc.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW;
     RECT outer{desc.left, desc.top, desc.left + desc.width, desc.top + desc.height};
     AdjustWindowRectEx(&outer, static_cast<DWORD>(style_), FALSE, WS_EX_APPWINDOW);
-    SaverPlace place{
-        nullptr,   static_cast<unsigned long>(style_), WS_EX_APPWINDOW,         outer.left,
-        outer.top, outer.right - outer.left,           outer.bottom - outer.top};
+    SaverPlace place{.style = static_cast<unsigned long>(style_),
+                     .exStyle = WS_EX_APPWINDOW,
+                     .left = outer.left,
+                     .top = outer.top,
+                     .width = outer.right - outer.left,
+                     .height = outer.bottom - outer.top};
     if (saver_.kind != SaverRequest::Kind::None) place = PlaceSaverWindow(saver_);
     window_ = CreateWindowExW(place.exStyle, kClassName, Widen(desc.caption).c_str(), place.style,
                               place.left, place.top, place.width, place.height, place.parent,
