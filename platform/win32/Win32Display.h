@@ -14,6 +14,7 @@
 #include "platform/win32/DibPresenter.h"
 #include "platform/win32/Geometry.h"
 #include "platform/win32/Win32Icon.h"
+#include "platform/win32/Win32Saver.h"
 
 struct HWND__;
 struct HDC__;
@@ -46,6 +47,10 @@ class Win32Display final : public Display, public Events {
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
     void WaitForEvent(int timeoutMs) override;
+
+    // As a screensaver (before CreateWindow): over every monitor or in a preview pane, no
+    // mode switch, the frame scaled; a full-screen one ends at the first touch.
+    void ServeAsSaver(const SaverRequest& request) { saver_ = request; }
 
     // Before a message box: the desktop's mode back and the window out of the way.
     void GiveBack();
@@ -97,6 +102,9 @@ class Win32Display final : public Display, public Events {
     bool active_ = false;
     std::uint32_t losses_ = 0;
     bool buttonDown_ = false;
+
+    SaverRequest saver_;
+    SaverInput saverInput_;
 
     std::array<Event, 64> queue_{};
     std::size_t queueHead_ = 0, queueCount_ = 0;
