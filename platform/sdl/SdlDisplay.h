@@ -37,7 +37,11 @@ class SdlDisplay final : public Display, public Events {
         Wayland,        // our own shared-memory buffers, on a subsurface of the window's
     };
 
-    SdlDisplay();
+    // SDL's drivers that show nothing (dummy, offscreen): the program refuses them, a
+    // benchmark may take them.
+    enum class Invisible { Refused, Allowed };
+
+    explicit SdlDisplay(Invisible invisible = Invisible::Refused);
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -111,6 +115,7 @@ class SdlDisplay final : public Display, public Events {
     void OnWindowEvent(int kind);
 
     bool videoUp_ = false;
+    Invisible invisible_;
     bool onX11_ = false;
     // Puts the desktop's mode back should the process end without doing so.
     x11::ModeGuardian guardian_;
