@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
+#include "platform/Escape.h"
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     try {
         host = platform::OpenHost();
     } catch (const platform::DriverError& e) {
-        std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
+        std::fprintf(stderr, "Tarnavel: error: %s\n", platform::EscapeForLine(e.what()).c_str());
         return 1;
     }
     return vb::Run<Form1>(host->drivers());

@@ -1,5 +1,6 @@
 #include "app/Runtime.h"
 
+#include "platform/Escape.h"
 #include "resources/Icon.h"
 
 namespace vb {
@@ -60,7 +61,8 @@ void Report(platform::System& system, const std::string& caption, platform::Syst
     if (Err.Number != 0 && Err.Number != number)
         line +=
             "; after error '" + platform::FormatErrorNumber(Err.Number) + "': " + Err.Description;
-    system.ReportError(line, report);
+    // Names in it come from outside: the line must stay one line.
+    system.ReportError(platform::EscapeForLine(line), report);
 }
 
 void CreateWindow(platform::Display& display, const FormDescription& d) {
