@@ -336,6 +336,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         options.partial ? options.changed : std::span<const Rect>{};
     const bool all = !options.partial || wholeNext_;
     Keep(frame, changed, all);
+    ++presents_;
     if (!IsActive()) {
         wholeNext_ = true;  // nothing of the window is on the screen
         return;
@@ -352,6 +353,10 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
     if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(NowNs());
+}
+
+std::uint32_t SdlDisplay::PresentCount() const {
+    return presents_;
 }
 
 bool SdlDisplay::PresentPending() const {

@@ -58,6 +58,7 @@ class SdlDisplay final : public Display, public Events {
 
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
 
     bool Active() const override;
     std::uint32_t LossCount() const override;
@@ -160,6 +161,7 @@ class SdlDisplay final : public Display, public Events {
     // Blanks by the clock at the mode's refresh.
     static std::int64_t NowNs();
     Pacer pacer_;
+    std::uint32_t presents_ = 0;
 };
 
 }  // namespace platform::sdl

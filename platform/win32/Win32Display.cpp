@@ -504,6 +504,7 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     else
         for (const Rect& r : options.changed) copyRows(r.left, r.top, r.right, r.bottom);
     haveFrame_ = true;
+    ++presents_;
 
     if (!active_) {
         needWhole_ = true;
@@ -553,6 +554,10 @@ void Win32Display::PaintWhole(HDC dc) {
         StretchBlt(dc, dest_.left, dest_.top, dest_.width, dest_.height, frameDc_, 0, 0,
                    frameWidth_, frameHeight_, SRCCOPY);
     needWhole_ = false;
+}
+
+std::uint32_t Win32Display::PresentCount() const {
+    return presents_;
 }
 
 bool Win32Display::PresentPending() const {
