@@ -7,10 +7,10 @@ TARNAVEL_PACKAGES=(
   xvfb xdotool x11-apps x11-utils imagemagick
 )
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
-# managers, compositors and X clients, OCR, the package checkers, a minimal Debian, and the
-# Windows cross build with Wine.
+# managers, compositors and X clients, OCR, D-Bus's autolaunch (which the program must not
+# set off), the package checkers, a minimal Debian, and the Windows cross build with Wine.
 TARNAVEL_TEST_PACKAGES=(
-  clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
+  clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston dbus-x11
   desktop-file-utils file lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
