@@ -72,11 +72,12 @@ void Report(platform::System& system, const std::string& caption, platform::Syst
 }
 
 // A pass makes two DoEvents (its own and the loop's) and then flips, which waits for the
-// refresh. A pass that ends before its flip (every one fails after a failed reload, until the
-// next loss) would go round at once; so from the second DoEvents in a row with no present,
-// each waits for an event or the next refresh, and while no present comes, a refresh more
-// each time up to kIdleWaitMs: the picture cannot change without an event, and a wake at
-// every refresh would cost as much as the animation. Away, the look at the display waits.
+// refresh; a return to the display makes one more before its flip. A pass that ends before
+// its flip (every one fails after a failed reload, until the next loss) would go round at
+// once; so from the third DoEvents in a row with no present, each waits for an event or the
+// next refresh, and while no present comes, a refresh more each time up to kIdleWaitMs: the
+// picture cannot change without an event, and a wake at every refresh would cost as much as
+// the animation. Away, the look at the display waits already.
 void PaceIdlePasses(RunState& run) {
     constexpr int kIdleWaitMs = 100;
     platform::Display& display = *run.drivers->display;
@@ -86,11 +87,11 @@ void PaceIdlePasses(RunState& run) {
         run.callsSincePresent = 0;
         return;
     }
-    if (++run.callsSincePresent < 2) return;
+    if (++run.callsSincePresent < 3) return;
     const int hz = display.RefreshRateHz();
     const int periodMs = 1000 / (hz > 0 ? hz : platform::Pacer::kUnknownRefreshHz);
     run.drivers->events->WaitForEvent(
-        std::min(kIdleWaitMs, periodMs * (run.callsSincePresent - 1)));
+        std::min(kIdleWaitMs, periodMs * (run.callsSincePresent - 2)));
 }
 
 void CreateWindow(platform::Display& display, const FormDescription& d) {
