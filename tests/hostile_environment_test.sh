@@ -126,7 +126,7 @@ if command -v dbus-launch >/dev/null; then
   )
   failed=$((failed + $?))
   sleep 2
-  left=$(echo $(ours dbus-daemon) $(ours dbus-launch))
+  left=$( (ours dbus-daemon; ours dbus-launch) | tr "\n" " ")
   check "no bus: no D-Bus daemon of ours alive 2 s after the end (${left:-none})" test -z "$left"
 else
   echo "skip: no session bus (dbus-launch is not installed: nothing could autolaunch)"
