@@ -26,23 +26,6 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-make_dir() {  # NAME -> prints a program directory with the program and its strip
-  local dir=$work/$1
-  mkdir -p "$dir"
-  cp "$program" "$dir/tarnavel"
-  cp "$texture" "$dir/texture.bmp"
-  chmod 755 "$dir"
-  echo "$dir"
-}
-
-start() {  # DIR: starts its program; sets pid and window
-  "$1/tarnavel" 2>"$1/err" &
-  pid=$!
-  started+=("$pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  sleep 0.3
-}
-
 # Nanoseconds of processor time the process has had.
 cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
 
@@ -75,7 +58,7 @@ return_with_strip() {  # DIR MAKE_STRIP
 # ---- a 30-bit screen ---------------------------------------------------------------------
 XVFB_SCREEN=640x480x30 xvfb_start || exit 1
 dir=$(make_dir deep)
-start "$dir"
+start_program "$dir"
 check "30-bit: a window appeared" test -n "$window"
 check "30-bit: no OpenGL library is loaded" eval "! grep -q libGL /proc/$pid/maps"
 echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
@@ -120,7 +103,7 @@ if command -v dbus-launch >/dev/null; then
   (
     unset DBUS_SESSION_BUS_ADDRESS
     export XDG_RUNTIME_DIR=$work/runtime
-    start "$dir"
+    start_program "$dir"
     click_ends "no bus"
     exit "$failed"
   )
@@ -158,14 +141,14 @@ check "FIFO at start: one line, that names it" \
   eval "test \"\$(wc -l <'$dir/err')\" -eq 1 && grep -q 'not a regular file' '$dir/err'"
 
 dir=$(make_dir fifo-return)
-start "$dir"
+start_program "$dir"
 return_with_strip "$dir" mkfifo
 click_ends "FIFO at a return"
 
 # ---- a strip that fails to load at a return ---------------------------------------------------
 # The last picture stays and each pass fails before its flip; they must still be paced.
 dir=$(make_dir reload-fails)
-start "$dir"
+start_program "$dir"
 return_with_strip "$dir" truncate\ -s\ 0
 busy=$(cpu_ns "$pid")
 sleep 5
