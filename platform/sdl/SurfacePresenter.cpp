@@ -85,7 +85,7 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
 bool SurfacePresenter::PresentImage(const FrameView& frame, std::span<const Rect> changed,
                                     bool all) {
     const ScalerTarget target = image_.Target();
-    if (!target.pixels) Fail();
+    if (!target.pixels) throw DriverError("cannot show the frame: no image of the window's size");
     if (!scaler_.Fits(frame.width, frame.height, target)) {
         scaler_.Configure(frame.width, frame.height, format_, target);
         all = true;
@@ -93,7 +93,7 @@ bool SurfacePresenter::PresentImage(const FrameView& frame, std::span<const Rect
     const std::span<const Rect> drawn =
         all ? scaler_.DrawAll(frame, target) : scaler_.Draw(frame, changed, target);
     Count(drawn, target);
-    if (!image_.Send(drawn)) Fail();
+    image_.Send(drawn);
     return true;
 }
 

@@ -75,13 +75,12 @@ ScalerTarget WindowImage::Target() {
     return {pixels_.data(), width * 4, width, height, 4, wide_};
 }
 
-bool WindowImage::Send(std::span<const Rect> rects) {
-    if (!image_) return false;
+void WindowImage::Send(std::span<const Rect> rects) {
+    if (!image_) return;
     for (const Rect& r : rects)
         XPutImage(display_, xWindow_, static_cast<GC>(gc_), image_, r.left, r.top, r.left, r.top,
                   static_cast<unsigned>(r.right - r.left), static_cast<unsigned>(r.bottom - r.top));
     XFlush(display_);
-    return true;
 }
 
 }  // namespace platform::sdl::x11

@@ -28,9 +28,8 @@ class WindowImage {
     // The image as the scaler's target, at the window's size now; allocates only when that
     // changed.
     ScalerTarget Target();
-    // Sends the rectangles of the image to the window. False when the server would not take
-    // them.
-    bool Send(std::span<const Rect> rects);
+    // Sends the rectangles of the image to the window (after a Target that gave pixels).
+    void Send(std::span<const Rect> rects);
 
   private:
     SDL_Window* window_ = nullptr;
