@@ -286,6 +286,7 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     if (!window_) throw DriverError("Present: no window");
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     const bool whole = dib_.Keep(frame, options);
+    ++presents_;
     if (!active_) {
         dib_.NeedWhole();
         return;
@@ -293,6 +294,10 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     if (options.waitForRefresh) WaitForShown();
     dib_.Show(options, whole);
     pacer_.Presented(NowNs());
+}
+
+std::uint32_t Win32Display::PresentCount() const {
+    return presents_;
 }
 
 bool Win32Display::PresentPending() const {

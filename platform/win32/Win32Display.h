@@ -41,6 +41,7 @@ class Win32Display final : public Display, public Events {
     int RefreshRateHz() const override { return refreshHz_; }
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
     bool Active() const override { return active_; }
     std::uint32_t LossCount() const override { return losses_; }
 
@@ -113,6 +114,7 @@ class Win32Display final : public Display, public Events {
     void* timer_ = nullptr;
     bool raisedTimerResolution_ = false;
     Pacer pacer_;
+    std::uint32_t presents_ = 0;
     bool dwmPaces_ = false;
     void* dwmapi_ = nullptr;
     long(__stdcall* dwmFlush_)() = nullptr;
