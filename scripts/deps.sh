@@ -6,20 +6,21 @@
 TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxrandr-dev libwayland-dev libgtest-dev libbenchmark-dev valgrind
+  libxrandr-dev libxext-dev libwayland-dev libgtest-dev libbenchmark-dev valgrind
   xvfb xdotool x11-apps x11-utils imagemagick
 )
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
 # managers (openbox, i3, mutter) and compositors (weston, sway, mutter's) with Xwayland, X
-# clients, OCR, the package checkers, a minimal Debian, and the Windows cross build with Wine.
+# clients, the XScreenSaver daemon, OCR, D-Bus's autolaunch (which the program must not set
+# off), the package checkers, a minimal Debian, and the Windows cross build with Wine.
 # The gates of the test command: clang-format-14 pinned, so a newer release does not move
 # what counts as formatted, and shellcheck.
 TARNAVEL_LINT_PACKAGES=(clang-format-14 shellcheck)
 TARNAVEL_TEST_PACKAGES=(
-  "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
-  i3-wm mutter sway grim xwayland dbus-x11
+  "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston dbus-x11
+  i3-wm mutter sway grim xwayland
   desktop-file-utils file lintian appstream man-db debootstrap
-  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip xscreensaver xscreensaver-data
 )
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland

@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# `work` and `pid` are the sourcing script's; `status` is set for it.
+# `work`, `program`, `texture` and `pid` are the sourcing script's; `status`, `pid` and
+# `window` are set for it.
 # shellcheck disable=SC2034,SC2154
 # Shared by the real-window test scripts; source after setting `work` to a temp dir.
 #   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
@@ -17,6 +18,10 @@
 #   picture_right FILE             the banner and the text where the scaled frame has them, bars
 #                                  black
 #   rate FILE                      the number the rate line shows (tesseract)
+#   make_dir NAME                  prints a program directory of its own under `work`: the
+#                                  program (`program`) and the strip (`texture`) beside it
+#   start_program DIR              starts DIR's program (stderr to DIR/err) and waits for its
+#                                  window; sets pid and window
 
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
 # the process ends (D-Bus, Mesa's GLX), which is not the program's leak.
@@ -97,4 +102,19 @@ picture_right() {  # FILE: the banner and the text where the scaled frame has th
 rate() {  # FILE: the number the rate line shows
   convert "$1" -crop 320x30+170+10 +repage -negate png:- |
     tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+make_dir() {
+  local dir=$work/$1
+  mkdir -p "$dir"
+  cp "$program" "$dir/tarnavel"
+  cp "$texture" "$dir/texture.bmp"
+  chmod 755 "$dir"
+  echo "$dir"
+}
+
+start_program() {
+  "$1/tarnavel" 2>"$1/err" &
+  pid=$!
+  started+=("$pid")
+  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  sleep 0.3
 }

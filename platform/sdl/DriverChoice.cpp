@@ -19,11 +19,6 @@ bool Is(std::string_view name, std::string_view driver) {
            strncasecmp(name.data(), driver.data(), name.size()) == 0;
 }
 
-// Left to itself SDL falls back to these and "succeeds" with no display.
-bool ShowsNothing(std::string_view driver) {
-    return Is(driver, "offscreen") || Is(driver, "dummy");
-}
-
 std::string Problem(const CompositorAnswer& answer) {
     switch (answer.state) {
         case CompositorAnswer::State::Silent:
@@ -37,6 +32,10 @@ std::string Problem(const CompositorAnswer& answer) {
 }
 
 }  // namespace
+
+bool ShowsNothing(std::string_view driver) {
+    return Is(driver, "offscreen") || Is(driver, "dummy");
+}
 
 DriverEnvironment DriverEnvironment::OfProcess() {
     return {Env("SDL_VIDEODRIVER"), Env("DISPLAY"), Env("WAYLAND_DISPLAY"), Env("XDG_RUNTIME_DIR")};

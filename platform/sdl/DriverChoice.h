@@ -33,6 +33,10 @@ struct DriverPlan {
     bool x11First = false;  // SDL tries X11 first (the mode guardian has work to do)
 };
 
+// SDL's drivers that show nothing on any screen (dummy, offscreen): left to itself SDL falls
+// back to them and "succeeds" with no display.
+bool ShowsNothing(std::string_view driver);
+
 // `available` is SDL's list of drivers; `ask` connects to the compositor, and is called only
 // where libwayland would find one without complaining on stderr.
 DriverPlan PlanDrivers(const DriverEnvironment& env, const std::vector<std::string>& available,

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 
 #include "platform/DriverError.h"
@@ -69,6 +71,20 @@ DriverPlan PlanSdlDrivers() {
     return PlanDrivers(DriverEnvironment::OfProcess(), available, wayland::AskCompositor);
 }
 
+// With no session bus named, libdbus would start one for the X display (dbus-launch) that
+// outlives the program; an address that names none keeps it from that. A bus at the
+// runtime directory's usual place is found without an address.
+void NoBusAutolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
+        struct stat st {};
+        if (stat((std::string(runtimeDir) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+}
+
 const IconImage* Largest(const std::vector<IconImage>& images) {
     const IconImage* largest = nullptr;
     for (const IconImage& image : images)
@@ -78,7 +94,7 @@ const IconImage* Largest(const std::vector<IconImage>& images) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() = default;
+SdlDisplay::SdlDisplay(Invisible invisible) : invisible_(invisible) {}
 
 SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
@@ -120,6 +136,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 
     if (!videoUp_) {
         const DriverPlan plan = PlanSdlDrivers();
+        NoBusAutolaunch();
         if (!plan.problem.empty()) throw DriverError(plan.problem);
         if (!plan.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, plan.hint.c_str());
         // Only now is the process sure to have one thread, which a fork needs.
@@ -137,6 +154,11 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         }
         videoUp_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
+        // Named in SDL_VIDEODRIVER, such a driver would run the program unseen for ever.
+        if (driver && ShowsNothing(driver) && invisible_ == Invisible::Refused)
+            throw DriverError(std::string("the SDL video driver \"") + driver +
+                              "\" shows nothing on any screen; unset SDL_VIDEODRIVER or name "
+                              "x11 or wayland");
         onX11_ = driver && std::strcmp(driver, "x11") == 0;
         if (onX11_)
             x11::InstallErrorPolicy(desc.caption);
@@ -312,6 +334,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         options.partial ? options.changed : std::span<const Rect>{};
     const bool all = !options.partial || wholeNext_;
     Keep(frame, changed, all);
+    ++presents_;
     if (!IsActive()) {
         wholeNext_ = true;  // nothing of the window is on the screen
         return;
@@ -328,6 +351,10 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
     if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(NowNs());
+}
+
+std::uint32_t SdlDisplay::PresentCount() const {
+    return presents_;
 }
 
 bool SdlDisplay::PresentPending() const {
