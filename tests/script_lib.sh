@@ -102,6 +102,8 @@ picture_right() {  # FILE: the banner and the text where the scaled frame has th
 rate() {  # FILE: the number the rate line shows
   convert "$1" -crop 320x30+170+10 +repage -negate png:- |
     tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+}
+
 make_dir() {
   local dir=$work/$1
   mkdir -p "$dir"
