@@ -19,6 +19,10 @@ work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; sway_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+# A sanitizer build on Wayland: SDL's Wayland driver keeps a few blocks to the end (as in
+# wayland_test.sh).
+echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 sway_start || { echo "SKIP: sway did not start"; exit 77; }
 # Where nobody can run it.
 mkdir "$work/program"

@@ -7,37 +7,8 @@
 #include <SDL.h>
 
 #include "platform/sdl/SdlDisplay.h"
-#include "platform/sdl/X11Quirks.h"
 
 namespace platform::sdl {
-
-namespace {
-// A focus lost for less than this is no reason to step aside: Xwayland takes it and gives it
-// back as it maps a window.
-constexpr std::int64_t kSettleNs = 200'000'000;
-}  // namespace
-
-void SdlDisplay::OnAway() {
-    asideAtNs_ = NowNs() + kSettleNs;
-}
-
-int SdlDisplay::SettleAway(int timeoutMs) {
-    if (asideAtNs_ == 0) return timeoutMs;
-    const std::int64_t now = NowNs();
-    if (IsActive()) {
-        asideAtNs_ = 0;
-    } else if (now >= asideAtNs_) {
-        asideAtNs_ = 0;
-        // SDL may have missed a focus that came back at once; the X server knows.
-        if (shown_ && !minimised_ && x11::HasInputFocus(window_))
-            Track([&] { focused_ = true; });
-        else
-            StepAside();
-    } else {
-        timeoutMs = std::min<std::int64_t>(timeoutMs, (asideAtNs_ - now) / 1'000'000 + 1);
-    }
-    return timeoutMs;
-}
 
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;

@@ -110,9 +110,6 @@ class SdlDisplay final : public Display, public Events {
     }
     void OnActivityChange();
     // Out of the way while away, back in full screen on return (SdlAway.cpp).
-    void OnAway();
-    // Steps aside once the window has been away a moment; returns timeoutMs cut to that moment.
-    int SettleAway(int timeoutMs);
     void StepAside();
     void OnIconified();
     void ComeBack();
@@ -135,8 +132,7 @@ class SdlDisplay final : public Display, public Events {
     PixelFormat format_ = kRgb565;
 
     bool exclusive_ = false;
-    bool aside_ = false;          // out of full screen while away, to take it again on return
-    std::int64_t asideAtNs_ = 0;  // when to step aside, if still away; 0 for never
+    bool aside_ = false;  // out of full screen while away, to take it again on return
     bool modeSet_ = false;
     bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
     int modeWidth_ = 0, modeHeight_ = 0;

@@ -15,13 +15,11 @@ bool SdlDisplay::Poll(Event& event) {
     if (!window_) return false;
     for (SDL_Event e; SDL_PollEvent(&e);)
         if (Translate(e, event)) return true;
-    SettleAway(0);
     return false;
 }
 
 void SdlDisplay::WaitForEvent(int timeoutMs) {
     if (!window_ || timeoutMs <= 0) return;
-    timeoutMs = SettleAway(timeoutMs);
     if (wakeFd_ < 0 || connectionFd_ < 0) {
         // With no event to fill SDL only looks: what arrived stays queued for Poll.
         SDL_WaitEventTimeout(nullptr, timeoutMs);
@@ -129,7 +127,7 @@ void SdlDisplay::OnActivityChange() {
         modeCheckedNs_ = 0;
         ComeBack();
     } else {
-        OnAway();
+        StepAside();
         SDL_EnableScreenSaver();
         // Away, SDL gave back the mode it noted; the desktop's may be another.
         if (modeSet_ && fullScreen_ == FullScreen::Mode) GiveBackDesktop();

@@ -161,13 +161,6 @@ bool OnXwayland(SDL_Window* window) {
     return named;
 }
 
-bool HasInputFocus(SDL_Window* window) {
-    const XWindow w = Find(window);
-    Window focus = 0;
-    int revert = 0;
-    return w.display && XGetInputFocus(w.display, &focus, &revert) && focus == w.window;
-}
-
 int NamedScreen() {
     const char* display = std::getenv("DISPLAY");
     const char* colon = display ? std::strrchr(display, ':') : nullptr;

@@ -42,9 +42,6 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 // a mode switch is only pretended, for one client, by scaling its window.
 bool OnXwayland(SDL_Window* window);
 
-// Whether the window holds the X input focus now; false off X11.
-bool HasInputFocus(SDL_Window* window);
-
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
 
