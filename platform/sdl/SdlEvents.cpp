@@ -127,10 +127,11 @@ void SdlDisplay::OnActivityChange() {
         modeCheckedNs_ = 0;
         ComeBack();
     } else {
+        const bool held = modeSet_ && fullScreen_ == FullScreen::Mode;
         StepAside();
         SDL_EnableScreenSaver();
         // Away, SDL gave back the mode it noted; the desktop's may be another.
-        if (modeSet_ && fullScreen_ == FullScreen::Mode) GiveBackDesktop();
+        if (held) GiveBackDesktop();
     }
 }
 
