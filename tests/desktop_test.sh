@@ -143,6 +143,15 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 before=$(ticks "$older"); sleep 2; after=$(ticks "$older")
 check "two copies: the older uses no processor while away ($((after - before)) ticks in 2 s)" \
   test $((after - before)) -le 20
+# The newer started while the older held 640x480, which its SDL takes for the desktop's mode:
+# away, the guardian's note of the real one is what comes back.
+xterm -T two-copies-away -geometry 20x4+1500+900 -e sleep 30 >/dev/null 2>&1 &
+started+=("$!")
+away=$(timeout 10 xdotool search --sync --onlyvisible --name '^two-copies-away$' 2>/dev/null | head -n 1)
+wmctrl -i -a "$away"
+check "two copies: the newer away, the desktop's mode is back" mode_becomes "$desktop"
+wmctrl -i -a "$window"
+check "two copies: the newer back, 640x480 again" mode_becomes 640x480
 end_by click
 wait_end
 check "two copies: the newer ends with 0 (status $status)" test "$status" -eq 0
