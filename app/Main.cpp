@@ -1,7 +1,7 @@
 // The program's entry: --help and --version, else the host's drivers and the forms runtime
 // with the one form.
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/CommandLine.h"
 #include "app/Form1.h"
@@ -9,12 +9,15 @@
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
-    if (const auto status = HandleCommandLine(argc, argv, stdout)) return *status;
+    // Before the command line is answered: on Windows the answer goes to the console the
+    // program was started from, which must be attached first.
+    const std::unique_ptr<platform::Console> console = platform::OpenConsole();
+    if (const auto status = HandleCommandLine(argc, argv, *console)) return *status;
     std::unique_ptr<platform::Host> host;
     try {
         host = platform::OpenHost();
     } catch (const platform::DriverError& e) {
-        std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
+        console->Fail(std::string("Tarnavel: error: ") + e.what());
         return 1;
     }
     return vb::Run<Form1>(host->drivers());

@@ -52,7 +52,7 @@ class System {
     };
     // The one line (no line break) that says why the program is ending: on standard error
     // where the process has one. A system whose programs often run without a console (Windows)
-    // also shows a RunTimeError where a person sees it, and may wait until it is dismissed.
+    // shows it where a person sees it when there is none, and may wait until it is dismissed.
     // Never throws.
     virtual void ReportError(const std::string& line, Report kind) = 0;
 };
