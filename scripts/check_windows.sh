@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb openbox xrandr xdotool \
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver Xvfb openbox xrandr xdotool \
     xwininfo xwd convert xterm wmctrl script; do
     command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
 done
@@ -64,13 +64,31 @@ if ! $program_only; then
     check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
     step "package"
     check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
-    zip=$build/Tarnavel-$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
+    version=$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    zip=$build/Tarnavel-$version-win64.zip
     top=$(basename "$zip" .zip)
     # The files, without the folder's own entry.
     listing=$(unzip -Z1 "$zip" 2>/dev/null | grep -v '/$' | sort | tr '\n' ' ')
     echo "zip $top.zip: $(stat -c %s "$zip") bytes: $listing"
     check "the zip holds the program, its strip and a README" \
         test "$listing" = "$top/README.txt $top/tarnavel.exe $top/texture.bmp "
+    unzip -q -o "$zip" -d "$work/zip"
+    # The resources as windres writes them out: each icon image opens with its DIB header.
+    resources=$(x86_64-w64-mingw32-windres -J coff -i "$work/zip/$top/tarnavel.exe" -O rc 2>/dev/null)
+    icons=$(sed -n '/RT_ICON \*\//{n;n;s/L//g;p}' <<<"$resources" | while IFS=', ' read -r _ width _ planes _; do
+        echo -n "$((width))x$((planes >> 16)) "
+    done)
+    check "the program's icon: 16, 24, 32, 48 and 256 px at 32 bits (width x bits: ${icons:-none})" \
+        test "$icons" = "16x32 24x32 32x32 48x32 256x32 "
+    check "README.txt has CRLF line ends and names the release" \
+        eval "! grep -qv \$'\\r\$' '$work/zip/$top/README.txt' && grep -q '^Tarnavel $version ' '$work/zip/$top/README.txt'"
+    while IFS='|' read -r name value; do
+        check "the version resource's $name is \"$value\"" grep -qF "VALUE \"$name\", \"$value\"" <<<"$resources"
+    done <<END
+FileVersion|$version
+ProductVersion|$version
+LegalCopyright|Copyright (c) $(sed -n 's/^Copyright (c) //p' LICENSE); MIT licence
+END
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
     dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
