@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PixelFormat.h"
+#include "platform/Rect.h"
 
 namespace platform {
 
@@ -25,12 +26,6 @@ struct WindowDesc {
     int width = 0, height = 0;
     bool borderless = false;
     std::vector<IconImage> icon;  // largest first; may be empty
-};
-
-// A rectangle of a frame, right and bottom exclusive.
-struct Rect {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 // A frame to show: `height` rows of `pitch` pixels in the display's Format().

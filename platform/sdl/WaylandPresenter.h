@@ -14,7 +14,7 @@
 
 #include "platform/Display.h"
 #include "platform/Scaler.h"
-#include "platform/sdl/WaylandDamage.h"
+#include "platform/Damage.h"
 
 struct SDL_Window;
 struct wl_buffer;

@@ -1,0 +1,39 @@
+#include "platform/KeptFrame.h"
+
+#include <cstring>
+
+namespace platform {
+
+void CopyRects(const FrameView& from, std::uint16_t* to, int toPitch, std::span<const Rect> changed,
+               bool all) {
+    const auto copy = [&](const Rect& r) {
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toPitch + r.left,
+                        from.pixels + static_cast<std::ptrdiff_t>(y) * from.pitch + r.left,
+                        static_cast<std::size_t>(r.Width()) * sizeof(std::uint16_t));
+    };
+    if (all) {
+        copy({0, 0, from.width, from.height});
+        return;
+    }
+    // The rest is as the frame before left it.
+    for (const Rect& r : changed)
+        if (const Rect c = Clip(r, from.width, from.height); !c.Empty()) copy(c);
+}
+
+void KeptFrame::Reserve(int width, int height) {
+    if (width == width_ && height == height_) return;
+    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    width_ = width;
+    height_ = height;
+    holds_ = false;
+    wholeNext_ = true;
+}
+
+void KeptFrame::Keep(const FrameView& frame, std::span<const Rect> changed, bool all) {
+    Reserve(frame.width, frame.height);
+    CopyRects(frame, pixels_.data(), width_, changed, all || !holds_);
+    holds_ = true;
+}
+
+}  // namespace platform
