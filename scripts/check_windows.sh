@@ -59,12 +59,12 @@ step "build"
 cmake --preset windows >/dev/null || exit 1
 cmake --build --preset windows -j 4 || exit 1
 exe=$build/tarnavel.exe
+version=$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 if ! $program_only; then
     step "tests under Wine"
     check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
     step "package"
     check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
-    version=$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
     zip=$build/Tarnavel-$version-win64.zip
     top=$(basename "$zip" .zip)
     # The files, without the folder's own entry.
@@ -283,6 +283,73 @@ for case in missing garbled; do
     check "$case: it ends with 1, the mode back, nothing left" ended 60 1
     check "$case: one line on standard error names the file" \
         eval "[[ \$(wc -l <'$work/err') -eq 1 ]] && grep -q 'texture.bmp' '$work/err'"
+done
+
+step "no console: a message box; a console: the text there"
+# `start` from outside any console gives the program none: what it says goes in a box.
+start_box() {  # EXE ARGS...: runs it through `start /wait`, sets program_pid
+    (cd / && exec wine start /wait "$(winepath -w "$1")" "${@:2}") >"$work/out" 2>"$work/err" &
+    program_pid=$!
+}
+wait_box() {  # sets box to the visible message box titled Tarnavel (narrower than the screen)
+    local w
+    box=
+    for _ in $(seq 150); do
+        for w in $(xdotool search --onlyvisible --name '^Tarnavel$' 2>/dev/null); do
+            [[ $(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Width: *//p') -lt $(mode | cut -dx -f1) ]] &&
+                box=$w && return 0
+        done
+        kill -0 "$program_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is missing
+    command -v tesseract >/dev/null || { echo "  (no tesseract: the box's text is not read)"; return 0; }
+    local X Y WIDTH HEIGHT SCREEN WINDOW text
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    shot "$work/box.png"
+    convert "$work/box.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray -resize 300% "$work/box-big.png"
+    text=$(tesseract "$work/box-big.png" - 2>/dev/null | tr '\n' ' ')
+    echo "  the box reads: $text"
+    # OCR splits words at dots now and then.
+    grep -qF "$1" <<<"${text// /}"
+}
+# A batch file in a console of its own; what the console shows lands in $work/console.
+in_console() {  # LINES...
+    printf '%s\r\n' '@echo off' "$@" >"$work/run.bat"
+    BAT=$(winepath -w "$work/run.bat") timeout 60 script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1
+    tr -d '\r' <"$work/console" | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
+    # The console wraps at 80 columns.
+    console_flat=$(tr -d '\n' <"$work/console.txt")
+}
+missing=$work/missing/tarnavel.exe
+start_box "$missing"
+check "missing strip, no console: a message box titled Tarnavel" wait_box
+check "missing strip, no console: the desktop's mode while the box shows (got $(mode))" test "$(mode)" = $desktop
+check "missing strip, no console: the box has the line" box_reads texture.bmp
+xdotool key Return
+check "missing strip, no console: Return closes it, status 1, the mode back" ended 10 1
+in_console "start /wait \"\" \"$(winepath -w "$missing")\"" "echo status %errorlevel%"
+echo "  the console: $(tr '\n' ' ' <"$work/console.txt" | head -c 300)"
+check "missing strip, a console: the line there, status 1 with no box" \
+    eval "[[ \$console_flat == *texture.bmp* ]] && grep -qx 'status 1' '$work/console.txt'"
+winexe=$(winepath -w "$exe")
+for arg in --version --help /?; do
+    # The first line, and a word the box shows.
+    answer="Usage: tarnavel" word=tarnavel.exe
+    [[ $arg == --version ]] && answer="Tarnavel $version" word=$version
+    in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
+    check "$arg from start /wait in a console: the text there, status 0" \
+        eval "grep -q '^$answer' '$work/console.txt' && grep -qx 'status 0' '$work/console.txt'"
+    wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1
+    status=$?
+    check "$arg from cmd /c: the text, status 0 (got $status)" \
+        eval "[[ $status -eq 0 ]] && grep -q '^$answer' '$work/out'"
+    start_box "$exe" "$arg"
+    check "$arg from start /wait, no console: a box with the text" eval "wait_box && box_reads '$word'"
+    xdotool key Return
+    check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
 done
 
 step "no 640x480 mode: scaled, with black bars"
