@@ -306,13 +306,18 @@ wait_box() {  # sets box to the visible message box titled Tarnavel (narrower th
 }
 box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is missing
     command -v tesseract >/dev/null || { echo "  (no tesseract: the box's text is not read)"; return 0; }
-    local X Y WIDTH HEIGHT SCREEN WINDOW text
+    local X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN WINDOW text
     eval "$(xdotool getwindowgeometry --shell "$box")"
-    shot "$work/box.png"
-    convert "$work/box.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray -resize 300% "$work/box-big.png"
-    text=$(tesseract "$work/box-big.png" - 2>/dev/null | tr '\n' ' ')
+    # Mapped, the box may not be drawn yet.
+    for _ in 1 2 3 4 5; do
+        shot "$work/box.png"
+        convert "$work/box.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray -resize 300% "$work/box-big.png"
+        text=$(tesseract "$work/box-big.png" - 2>/dev/null | tr '\n' ' ')
+        # OCR splits words at dots now and then.
+        grep -qF "$1" <<<"${text// /}" && break
+        sleep 0.3
+    done
     echo "  the box reads: $text"
-    # OCR splits words at dots now and then.
     grep -qF "$1" <<<"${text// /}"
 }
 # A batch file in a console of its own; what the console shows lands in $work/console.
@@ -352,6 +357,20 @@ for arg in --version --help /?; do
     check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
 done
 
+step "a killed run, then one ended by a click"
+# Killed, the program gives nothing back: the screen stays at 640x480, and Wine then saves
+# that mode for the desktop's. The next run must still give the desktop its own.
+start "$build"
+wait_window && wait_mode 640x480
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null
+program_pid=
+echo "  after the kill: $(mode)"
+start "$build"
+wait_window && wait_drawn "$work/k.png"
+xdotool mousemove 320 240 click 1
+check "the next run ends with 0 and gives back $desktop, nothing left" ended 10 0
+
 step "no 640x480 mode: scaled, with black bars"
 # A wide desktop (1024x600) without the program's mode: the frame is scaled by 1.25 to
 # 800x600 and centred, with 112-pixel bars left and right.
@@ -381,6 +400,44 @@ check "black bars beside the frame, black outside the banner and the text" \
         -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
 xdotool mousemove 512 300 click 1
 check "a click ends it with 0, the mode as it was, nothing left" ended 10 0
+
+step "CPU with no 640x480 mode"
+# The frame scaled to large screens of 24-bit desktops, which give no 640x480: a benchmark
+# row for each, not a timed test. A server of its own, as large as the largest.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+xvfb_stop
+XVFB_SCREEN=2560x1440x24
+xvfb_start || exit 1
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+xrandr --newmode 1920x1080_60 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+xrandr --addmode screen 1920x1080_60
+cpu_pair() {  # PID PID SECONDS: both processes' CPU shares over that time, in percent
+    local a b a2 b2 hz
+    a=$(cpu_ticks "$1") b=$(cpu_ticks "$2")
+    sleep "$3"
+    a2=$(cpu_ticks "$1") b2=$(cpu_ticks "$2")
+    hz=$(getconf CLK_TCK)
+    awk -v a=$((a2 - a)) -v b=$((b2 - b)) -v s="$3" -v hz="$hz" \
+        'BEGIN { printf "%.1f %% (the X server %.1f %%)", 100 * a / hz / s, 100 * b / hz / s }'
+}
+for size in 1920x1080 2560x1440; do
+    xrandr -s $size
+    desktop=$size
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    start "$build"
+    wait_window
+    # Past the start and its first whole frames.
+    sleep 2
+    echo "cpu: tarnavel.exe scaled to $size: $(cpu_pair "$program_pid" "$XVFB_PID" 4)"
+    xdotool mousemove 200 200 click 1
+    check "at $size: a click ends it with 0, the mode as it was, nothing left" ended 10 0
+done
 
 echo "check_windows: $failed failed ($SECONDS s)"
 [[ $failed -eq 0 ]]

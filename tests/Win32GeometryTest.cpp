@@ -2,6 +2,7 @@
 // where the frame and the black bars go on a screen of another size.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/win32/Geometry.h"
@@ -36,6 +37,29 @@ TEST(Win32Geometry, ModeFallsBackToTheDesktopDepthThenToScaling) {
         });
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST(Win32Geometry, TheDesktopGetsItsSavedModeBackNotTheOneFoundAtStart) {
+    using platform::win32::ScreenMode;
+    const ScreenMode full{1920, 1080, 32, 60}, wide{1024, 768, 16, 60}, ours{640, 480, 16, 60},
+        other{1280, 1024, 32, 75};
+    struct Case {
+        const char* name;
+        ScreenMode saved, now;
+        std::optional<ScreenMode> noted;
+        ScreenMode back;
+    } cases[] = {
+        {"a plain start", full, full, std::nullopt, full},
+        {"left at 640x480 by another program", full, ours, std::nullopt, full},
+        {"left at 640x480 by a killed run", full, ours, full, full},
+        {"left so, and the saved mode followed the screen", ours, ours, wide, wide},
+        {"a note, but the screen was set another way since", other, other, full, other},
+        {"a note of the program's own mode", ours, ours, ours, ours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::win32::DesktopMode(c.saved, c.now, c.noted, 640, 480), c.back);
     }
 }
 

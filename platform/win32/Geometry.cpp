@@ -11,6 +11,15 @@ ModeKind ChooseMode(int bits, int desktopBits, const std::function<bool(int bits
     return ModeKind::Scaled;
 }
 
+ScreenMode DesktopMode(const ScreenMode& saved, const ScreenMode& now,
+                       const std::optional<ScreenMode>& noted, int wantedWidth, int wantedHeight) {
+    const auto wanted = [&](const ScreenMode& m) {
+        return m.width == wantedWidth && m.height == wantedHeight;
+    };
+    if (noted && wanted(now) && !wanted(*noted)) return *noted;
+    return saved;
+}
+
 Box FitFrame(int frameWidth, int frameHeight, int screenWidth, int screenHeight) {
     if (frameWidth <= 0 || frameHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return {};
     // Compared as products so that no rounding decides which side is the limit.

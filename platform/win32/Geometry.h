@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace platform::win32 {
 
@@ -18,6 +19,18 @@ enum class ModeKind {
 // Asks `trySwitch(bits)` for the mode at `bits`, then at `desktopBits`, and settles for
 // scaling when both are refused. A depth equal to the one tried first is not asked twice.
 ModeKind ChooseMode(int bits, int desktopBits, const std::function<bool(int bits)>& trySwitch);
+
+struct ScreenMode {
+    int width = 0, height = 0, bits = 0, hz = 0;  // hz 0: the hardware's default
+    friend bool operator==(const ScreenMode&, const ScreenMode&) = default;
+};
+
+// The mode to give the desktop back: the one saved for it, not whatever the screen shows at
+// start, which a run that ended abruptly may have left at the program's own size. Such a run
+// left its note of the desktop's mode too, and where the saved mode has followed the screen
+// (as Wine's does) the note is the one to go by.
+ScreenMode DesktopMode(const ScreenMode& saved, const ScreenMode& now,
+                       const std::optional<ScreenMode>& noted, int wantedWidth, int wantedHeight);
 
 struct Box {
     int left = 0, top = 0, width = 0, height = 0;

@@ -81,7 +81,7 @@ class Win32Display final : public Display, public Events {
     long style_ = 0;
 
     std::wstring device_;  // the display device of the window's monitor
-    int desktopBits_ = 0;
+    ScreenMode desktop_;   // the mode to give back (none yet), noted while ours is held
     bool exclusive_ = false;
     bool modeWanted_ = false;
     int wantedWidth_ = 0, wantedHeight_ = 0, wantedBits_ = 0;
