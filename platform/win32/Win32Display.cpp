@@ -113,6 +113,8 @@ Win32Display::Win32Display(void* wake) : wake_(wake) {
 }
 
 Win32Display::~Win32Display() {
+    // Hidden before the desktop's mode is back, as when going away.
+    if (window_) ::ShowWindow(window_, SW_HIDE);
     PutDesktopModeBack();
     if (sessionNotices_) WTSUnRegisterSessionNotification(window_);
     if (window_) {
@@ -244,7 +246,8 @@ void Win32Display::PutDesktopModeBack() {
     if (mode_ != ModeKind::Desktop) {
         mode_ = ModeKind::Desktop;
         ReadScreen();
-        if (exclusive_) CoverScreen();
+        // Away, the window stays where it went; it covers the screen again when back.
+        if (exclusive_ && active_) CoverScreen();
     }
 }
 
@@ -280,9 +283,9 @@ void Win32Display::CoverScreen() {
 }
 
 void Win32Display::GiveBack() {
+    if (window_) ::ShowWindow(window_, SW_HIDE);
     PutDesktopModeBack();
     modeWanted_ = false;
-    if (window_) ::ShowWindow(window_, SW_HIDE);
 }
 
 // ---- activation -------------------------------------------------------------------------
@@ -311,13 +314,14 @@ void Win32Display::GoAway() {
     pacer_.Reset();
     dib_.NeedWhole();
     if (!exclusive_) return;
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Another program has the focus: out of its way, like a full-screen game. First, so the
+    // desktop's mode does not show the window stretched over it unpainted (white).
+    if (!appActive_) ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
     // The desktop gets its mode back while the program is away; the wanted mode is kept.
     const bool wanted = modeWanted_;
     PutDesktopModeBack();
     modeWanted_ = wanted;
-    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Another program has the focus: out of its way, like a full-screen game.
-    if (!appActive_) ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
 }
 
 void Win32Display::ComeBack() {
