@@ -53,6 +53,11 @@ void DibPresenter::Make(Dib& dib, int width, int height, int bytesPerPixel) {
     dib.bytesPerPixel = bytesPerPixel;
 }
 
+void DibPresenter::Send(HDC dc, const Rect& to, const Dib& from, int fromLeft, int fromTop) {
+    BitBlt(dc, to.left, to.top, to.Width(), to.Height(), from.dc, fromLeft, fromTop, SRCCOPY);
+    pixelsSent_ += static_cast<std::uint64_t>(to.Width()) * static_cast<std::uint64_t>(to.Height());
+}
+
 void DibPresenter::Free(Dib& dib) {
     if (dib.dc) {
         SelectObject(dib.dc, dib.old);
@@ -126,17 +131,16 @@ void DibPresenter::Show(const PresentOptions& options, bool whole) {
     if (kept_.WholeNext()) {
         PaintWhole(windowDc_);
     } else if (Scaled()) {
-        for (std::size_t i = 0; i < drawnCount_; ++i) {
-            const Rect& r = drawn_[i];
-            BitBlt(windowDc_, r.left, r.top, r.Width(), r.Height(), scaledDib_.dc, r.left, r.top,
-                   SRCCOPY);
-        }
+        for (std::size_t i = 0; i < drawnCount_; ++i)
+            Send(windowDc_, drawn_[i], scaledDib_, drawn_[i].left, drawn_[i].top);
     } else {
         for (const Rect& changed : options.changed) {
             const Rect r = Clip(changed, frameDib_.width, frameDib_.height);
             if (r.Empty()) continue;
-            BitBlt(windowDc_, dest_.left + r.left, dest_.top + r.top, r.Width(), r.Height(),
-                   frameDib_.dc, r.left, r.top, SRCCOPY);
+            Send(windowDc_,
+                 {dest_.left + r.left, dest_.top + r.top, dest_.left + r.right,
+                  dest_.top + r.bottom},
+                 frameDib_, r.left, r.top);
         }
     }
     GdiFlush();
@@ -157,7 +161,7 @@ void DibPresenter::PaintWhole(HDC dc) {
             scaler_.DrawAll(kept_.View(), Target());
             scaledStale_ = false;
         }
-        BitBlt(dc, 0, 0, scaledDib_.width, scaledDib_.height, scaledDib_.dc, 0, 0, SRCCOPY);
+        Send(dc, {0, 0, scaledDib_.width, scaledDib_.height}, scaledDib_, 0, 0);
     } else {
         std::array<Rect, 4> bars;
         const int n = Bars(dest_, width, height, bars);
@@ -166,8 +170,7 @@ void DibPresenter::PaintWhole(HDC dc) {
             const RECT bar{b.left, b.top, b.right, b.bottom};
             FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         }
-        BitBlt(dc, dest_.left, dest_.top, frameDib_.width, frameDib_.height, frameDib_.dc, 0, 0,
-               SRCCOPY);
+        Send(dc, dest_, frameDib_, 0, 0);
     }
     kept_.TakeWhole();  // the window shows it now
 }

@@ -45,6 +45,8 @@ class DibPresenter {
     void PaintWhole(HDC__* dc);
     // The window no longer shows the kept frame.
     void NeedWhole() { kept_.WholeAgain(); }
+    // The pixels sent to the window so far.
+    std::uint64_t PixelsSent() const { return pixelsSent_; }
 
   private:
     // A DIB section selected into a memory DC of its own.
@@ -57,6 +59,7 @@ class DibPresenter {
     };
     void Make(Dib& dib, int width, int height, int bytesPerPixel);
     static void Free(Dib& dib);
+    void Send(HDC__* dc, const Rect& to, const Dib& from, int fromLeft, int fromTop);
     void EnsureFrame(int width, int height);
     void Fit();
     bool Scaled() const { return scaledDib_.bits != nullptr; }
@@ -76,6 +79,7 @@ class DibPresenter {
     bool scaledStale_ = true;  // the screen DIB does not hold the kept frame
     Rect drawn_[Scaler::kMaxRects];
     std::size_t drawnCount_ = 0;
+    std::uint64_t pixelsSent_ = 0;
 };
 
 }  // namespace platform::win32
