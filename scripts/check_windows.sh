@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build, on Linux: cross-built with mingw-w64, the logic tests under Wine, the
-# zip and the DLLs the program imports, then the real tarnavel.exe under Wine on an X server
-# of its own (1024x768x16 with a 640x480 mode, openbox as the window manager): it takes the
-# mode, shows and animates the banner with its rate line, gives the mode back while away and
-# takes it again when back, ends with 0 on a click, a close request and Ctrl+C in its console,
-# and a missing or garbled texture.bmp
-# ends it with 1; after every end the desktop's mode is back and nothing is left running.
+# zip (its icon sizes, README line ends, version strings) and the DLLs the program imports,
+# then the real tarnavel.exe under Wine on an X server of its own (1024x768x16 with a 640x480
+# mode, openbox as the window manager): it takes the mode, shows and animates the banner with
+# its rate line, gives the mode back while away and takes it again when back, ends with 0 on a
+# click, a close request and Ctrl+C in its console, and a missing or garbled texture.bmp ends
+# it with 1; with no console its words come in a message box, with one they come there, and
+# --version, --help and /? answer both ways; a run after a killed one gives the desktop its
+# own mode back; with no 640x480 mode the frame is scaled with bars, and the CPU it takes at
+# 1920x1080 and 2560x1440 is printed. After every end the desktop's mode is back and nothing
+# is left running.
 #   TARNAVEL_XVFB_DISPLAYS  the display numbers to take one from, say 61-69 (scripts/xvfb.sh)
 #   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
 #   WINEPREFIX              the Wine prefix to use (default: a fresh one, removed at the end)
@@ -306,18 +310,22 @@ wait_box() {  # sets box to the visible message box titled Tarnavel (narrower th
 }
 box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is missing
     command -v tesseract >/dev/null || { echo "  (no tesseract: the box's text is not read)"; return 0; }
-    local X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN WINDOW text
-    eval "$(xdotool getwindowgeometry --shell "$box")"
+    local info geometry text
+    info=$(xwininfo -id "$box" 2>/dev/null)
+    geometry=$(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 } END { printf "%dx%d+%d+%d", w, h, x, y }' <<<"$info")
     # Mapped, the box may not be drawn yet.
+    sleep 0.3
     for _ in 1 2 3 4 5; do
         shot "$work/box.png"
-        convert "$work/box.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -colorspace gray -resize 300% "$work/box-big.png"
+        convert "$work/box.png" -crop "$geometry" +repage -colorspace gray -resize 300% "$work/box-big.png"
         text=$(tesseract "$work/box-big.png" - 2>/dev/null | tr '\n' ' ')
         # OCR splits words at dots now and then.
         grep -qF "$1" <<<"${text// /}" && break
         sleep 0.3
     done
     echo "  the box reads: $text"
+    keep "$work/box.png" "box-$1.png"
     grep -qF "$1" <<<"${text// /}"
 }
 # A batch file in a console of its own; what the console shows lands in $work/console.

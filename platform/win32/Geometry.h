@@ -1,8 +1,7 @@
-// The display's decisions that need no window system: which mode switch to ask for, and where
-// the frame goes on a screen of another size.
+// The display's decisions that need no window system: which mode switch to ask for, and
+// which mode to give the desktop back.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -31,17 +30,5 @@ struct ScreenMode {
 // (as Wine's does) the note is the one to go by.
 ScreenMode DesktopMode(const ScreenMode& saved, const ScreenMode& now,
                        const std::optional<ScreenMode>& noted, int wantedWidth, int wantedHeight);
-
-struct Box {
-    int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-
-// The largest box with the frame's aspect that fits the screen, centred: what is left over
-// is bars. A frame of the screen's own size covers it exactly.
-Box FitFrame(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
-
-// The bars the box leaves on the screen (none, two or four); returns how many.
-int Bars(const Box& frame, int screenWidth, int screenHeight, std::array<Box, 4>& bars);
 
 }  // namespace platform::win32

@@ -143,7 +143,6 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
     windowDc_ = GetDC(window_);
-    SetStretchBltMode(windowDc_, COLORONCOLOR);
 
     dib_.Attach(window_, windowDc_);
     icons_.Set(window_, desc.icon);
