@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ErrorLine.h"
+
 namespace {
 
 using Options = platform::Console::Options;
@@ -69,7 +71,8 @@ std::optional<int> HandleCommandLine(int argc, char** argv, platform::Console& c
     // A full disk or a closed pipe must not pass for a printed answer.
     const std::string fault = console.Answer(text);
     if (fault.empty()) return 0;
-    console.Fail(std::string("Tarnavel: error: cannot write the ") +
-                 (text == kVersion ? "version" : "help") + " text: " + fault);
+    const std::string what = text == kVersion ? "version" : "help";
+    console.Fail(platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0,
+                                     "cannot write the " + what + " text: " + fault));
     return 1;
 }

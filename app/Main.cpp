@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
+#include "platform/ErrorLine.h"
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     try {
         host = platform::OpenHost();
     } catch (const platform::DriverError& e) {
-        console->Fail(std::string("Tarnavel: error: ") + e.what());
+        console->Fail(
+            platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, e.what()));
         return 1;
     }
     return vb::Run<Form1>(host->drivers());
