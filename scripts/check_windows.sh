@@ -84,8 +84,8 @@ if ! $program_only; then
     done)
     check "the program's icon: 16, 24, 32, 48 and 256 px at 32 bits (width x bits: ${icons:-none})" \
         test "$icons" = "16x32 24x32 32x32 48x32 256x32 "
-    check "README.txt has CRLF line ends and names the release" \
-        eval "! grep -qv \$'\\r\$' '$work/zip/$top/README.txt' && grep -q '^Tarnavel $version ' '$work/zip/$top/README.txt'"
+    readme_right() { ! grep -qv $'\r$' "$1" && grep -q "^Tarnavel $version " "$1"; }
+    check "README.txt has CRLF line ends and names the release" readme_right "$work/zip/$top/README.txt"
     while IFS='|' read -r name value; do
         check "the version resource's $name is \"$value\"" grep -qF "VALUE \"$name\", \"$value\"" <<<"$resources"
     done <<END
@@ -333,10 +333,13 @@ box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is m
 # A batch file in a console of its own; what the console shows lands in $work/console.
 in_console() {  # LINES...
     printf '%s\r\n' '@echo off' "$@" >"$work/run.bat"
+    # shellcheck disable=SC2016 # the shell that script starts expands $BAT
     BAT=$(winepath -w "$work/run.bat") timeout 60 script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1
     tr -d '\r' <"$work/console" | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
+}
+console_says() {  # TEXT STATUS: the console showed TEXT, then the batch file "status STATUS"
     # The console wraps at 80 columns.
-    console_flat=$(tr -d '\n' <"$work/console.txt")
+    [[ $(tr -d '\n' <"$work/console.txt") == *"$1"* ]] && grep -qx "status $2" "$work/console.txt"
 }
 missing=$work/missing/tarnavel.exe
 start_box "$missing"
@@ -347,22 +350,23 @@ xdotool key Return
 check "missing strip, no console: Return closes it, status 1, the mode back" ended 10 1
 in_console "start /wait \"\" \"$(winepath -w "$missing")\"" "echo status %errorlevel%"
 echo "  the console: $(tr '\n' ' ' <"$work/console.txt" | head -c 300)"
-check "missing strip, a console: the line there, status 1 with no box" \
-    eval "[[ \$console_flat == *texture.bmp* ]] && grep -qx 'status 1' '$work/console.txt'"
+check "missing strip, a console: the line there, status 1 with no box" console_says texture.bmp 1
 winexe=$(winepath -w "$exe")
+answered() {  # STATUS FILE: status 0, and FILE opens with the answer
+    [[ $1 -eq 0 && $(head -n 1 "$2" | tr -d '\r') == "$answer"* ]]
+}
+box_with() { wait_box && box_reads "$1"; }
 for arg in --version --help /?; do
     # The first line, and a word the box shows.
     answer="Usage: tarnavel" word=tarnavel.exe
     [[ $arg == --version ]] && answer="Tarnavel $version" word=$version
     in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
-    check "$arg from start /wait in a console: the text there, status 0" \
-        eval "grep -q '^$answer' '$work/console.txt' && grep -qx 'status 0' '$work/console.txt'"
+    check "$arg from start /wait in a console: the text there, status 0" console_says "$answer" 0
     wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1
     status=$?
-    check "$arg from cmd /c: the text, status 0 (got $status)" \
-        eval "[[ $status -eq 0 ]] && grep -q '^$answer' '$work/out'"
+    check "$arg from cmd /c: the text, status 0 (got $status)" answered "$status" "$work/out"
     start_box "$exe" "$arg"
-    check "$arg from start /wait, no console: a box with the text" eval "wait_box && box_reads '$word'"
+    check "$arg from start /wait, no console: a box with the text" box_with "$word"
     xdotool key Return
     check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
 done
