@@ -36,6 +36,9 @@ class System {
     // The directory that holds the program file (not the working directory), without a
     // trailing separator. Throws DriverError if it cannot be found.
     virtual std::string ProgramDirectory() const = 0;
+    // `path` (names joined with '/') as this system writes paths, for what the program says:
+    // on Windows with backslashes, so an error line shows one kind of separator.
+    virtual std::string NativePath(const std::string& path) const { return path; }
     // The whole regular file at `path`. Throws FileError: NotFound when it does not exist,
     // TooLarge past `maxBytes` (checked before anything is read), Access otherwise.
     virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) = 0;

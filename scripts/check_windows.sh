@@ -280,6 +280,9 @@ check "Ctrl+C ends it with 0 (the console says: $(tr -cd '[:print:]' <"$work/con
     grep -q 'status 0' "$work/console"
 
 step "a missing and a garbled texture.bmp"
+one_line_names_it() {
+    [[ $(wc -l <"$work/err") -eq 1 ]] && grep -qF "$(winepath -w "$dir")\texture.bmp" "$work/err"
+}
 for case in missing garbled; do
     dir=$work/$case
     mkdir -p "$dir"
@@ -287,8 +290,7 @@ for case in missing garbled; do
     [[ $case == garbled ]] && head -c 5000 /dev/urandom | sed '1s/^/BM/' >"$dir/texture.bmp"
     start "$dir"
     check "$case: it ends with 1, the mode back, nothing left" ended 60 1
-    check "$case: one line on standard error names the file" \
-        eval "[[ \$(wc -l <'$work/err') -eq 1 ]] && grep -q 'texture.bmp' '$work/err'"
+    check "$case: one line on standard error names the file, with backslashes only" one_line_names_it
 done
 
 step "no console: a message box; a console: the text there"

@@ -79,10 +79,14 @@ std::string Win32System::ProgramDirectory() const {
     return Narrow(std::wstring_view(path).substr(0, slash));
 }
 
+std::string Win32System::NativePath(const std::string& path) const {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    return native;
+}
+
 std::vector<std::uint8_t> Win32System::ReadFile(const std::string& asked, std::size_t maxBytes) {
-    // Names joined with '/' would show two kinds of separator in an error line.
-    std::string path = asked;
-    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string path = NativePath(asked);
     const std::wstring wide = Widen(path);
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -21,6 +21,7 @@ class Win32System final : public System {
 
     std::uint32_t TicksMs() override;
     std::string ProgramDirectory() const override;
+    std::string NativePath(const std::string& path) const override;
     std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
     void WatchTermination(bool on) override;
     bool TakeTerminationRequest() override;
