@@ -1,6 +1,6 @@
 // The display and events drivers on the Win32 API: one borderless popup window, the display
 // mode through ChangeDisplaySettingsEx, exclusive use that follows the application's
-// activation, frames presented from a 16-bit DIB section with GDI, paced by a clock at the
+// activation, frames presented from DIB sections with GDI, paced by a clock at the
 // mode's refresh.
 #pragma once
 
