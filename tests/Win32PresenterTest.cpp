@@ -72,7 +72,7 @@ TEST(Win32Presenter, ScaledFramesLandCentredWithBarsAndChangesSendOnlyTheirPixel
     Screen screen(10, 4);
     DibPresenter presenter;
     presenter.Attach(nullptr, screen.Dc());
-    presenter.SetScreen(true, 10, 4);
+    presenter.SetScreen(true, {0, 0, 10, 4});
 
     EXPECT_TRUE(presenter.Keep(frame, PresentOptions{}));
     presenter.Show(PresentOptions{}, true);

@@ -45,6 +45,7 @@ std::unique_ptr<Console> OpenConsole() {
 }
 
 std::unique_ptr<Host> OpenHost() {
+    OpenStandardDescriptors();
     return std::make_unique<SdlHost>();
 }
 

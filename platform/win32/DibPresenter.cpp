@@ -67,31 +67,46 @@ void DibPresenter::Free(Dib& dib) {
     dib = Dib{};
 }
 
-void DibPresenter::SetScreen(bool fit, int screenWidth, int screenHeight) {
+void DibPresenter::SetScreen(bool fit, const Box& screen) {
     fit_ = fit;
-    screenWidth_ = screenWidth;
-    screenHeight_ = screenHeight;
+    screen_ = {screen.left, screen.top, screen.left + screen.width, screen.top + screen.height};
     if (frameDib_.bits) Fit();
     kept_.WholeAgain();
 }
 
 void DibPresenter::Fit() {
     const int width = frameDib_.width, height = frameDib_.height;
-    dest_ =
-        fit_ ? PlaceFrame(width, height, screenWidth_, screenHeight_) : Rect{0, 0, width, height};
+    dest_ = Rect{0, 0, width, height};
+    if (fit_) {
+        dest_ = PlaceFrame(width, height, screen_.Width(), screen_.Height());
+        dest_ = {dest_.left + screen_.left, dest_.top + screen_.top, dest_.right + screen_.left,
+                 dest_.bottom + screen_.top};
+    }
     if (dest_.Width() == width && dest_.Height() == height) {
         Free(scaledDib_);
         return;
     }
     // Of the screen's depth: one of another would be converted on every blit.
     const int bytesPerPixel = GetDeviceCaps(windowDc_, BITSPIXEL) > 16 ? 4 : 2;
-    if (scaledDib_.width != screenWidth_ || scaledDib_.height != screenHeight_ ||
+    if (scaledDib_.width != screen_.Width() || scaledDib_.height != screen_.Height() ||
         scaledDib_.bytesPerPixel != bytesPerPixel) {
         Free(scaledDib_);
-        Make(scaledDib_, screenWidth_, screenHeight_, bytesPerPixel);
+        Make(scaledDib_, screen_.Width(), screen_.Height(), bytesPerPixel);
     }
     scaler_.Configure(width, height, kRgb565, Target());
     scaledStale_ = true;
+}
+
+void DibPresenter::Blacken(HDC dc, const Rect& shown) {
+    RECT client{};
+    GetClientRect(window_, &client);
+    std::array<Rect, 4> bars;
+    const int n = Bars(shown, client.right - client.left, client.bottom - client.top, bars);
+    for (int i = 0; i < n; ++i) {
+        const Rect& b = bars[static_cast<std::size_t>(i)];
+        const RECT bar{b.left, b.top, b.right, b.bottom};
+        FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
 }
 
 ScalerTarget DibPresenter::Target() const {
@@ -131,8 +146,13 @@ void DibPresenter::Show(const PresentOptions& options, bool whole) {
     if (kept_.WholeNext()) {
         PaintWhole(windowDc_);
     } else if (Scaled()) {
-        for (std::size_t i = 0; i < drawnCount_; ++i)
-            Send(windowDc_, drawn_[i], scaledDib_, drawn_[i].left, drawn_[i].top);
+        for (std::size_t i = 0; i < drawnCount_; ++i) {
+            const Rect& r = drawn_[i];
+            Send(windowDc_,
+                 {screen_.left + r.left, screen_.top + r.top, screen_.left + r.right,
+                  screen_.top + r.bottom},
+                 scaledDib_, r.left, r.top);
+        }
     } else {
         for (const Rect& changed : options.changed) {
             const Rect r = Clip(changed, frameDib_.width, frameDib_.height);
@@ -147,11 +167,8 @@ void DibPresenter::Show(const PresentOptions& options, bool whole) {
 }
 
 void DibPresenter::PaintWhole(HDC dc) {
-    RECT client{};
-    GetClientRect(window_, &client);
-    const int width = client.right - client.left, height = client.bottom - client.top;
     if (!kept_.Holds()) {
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        Blacken(dc, {});
         return;
     }
     if (Scaled()) {
@@ -161,15 +178,10 @@ void DibPresenter::PaintWhole(HDC dc) {
             scaler_.DrawAll(kept_.View(), Target());
             scaledStale_ = false;
         }
-        Send(dc, {0, 0, scaledDib_.width, scaledDib_.height}, scaledDib_, 0, 0);
+        Blacken(dc, screen_);
+        Send(dc, screen_, scaledDib_, 0, 0);
     } else {
-        std::array<Rect, 4> bars;
-        const int n = Bars(dest_, width, height, bars);
-        for (int i = 0; i < n; ++i) {
-            const Rect& b = bars[static_cast<std::size_t>(i)];
-            const RECT bar{b.left, b.top, b.right, b.bottom};
-            FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        }
+        Blacken(dc, dest_);
         Send(dc, dest_, frameDib_, 0, 0);
     }
     kept_.TakeWhole();  // the window shows it now

@@ -11,6 +11,7 @@
 #include "platform/Display.h"
 #include "platform/KeptFrame.h"
 #include "platform/Scaler.h"
+#include "platform/win32/Geometry.h"
 
 struct HWND__;
 struct HDC__;
@@ -30,9 +31,9 @@ class DibPresenter {
         window_ = window;
         windowDc_ = windowDc;
     }
-    // Where frames go: scaled onto the whole screen with `fit`, else at the window's corner
-    // as they are.
-    void SetScreen(bool fit, int screenWidth, int screenHeight);
+    // Where frames go: scaled into `screen` (client coordinates) with `fit`, else at the
+    // window's corner as they are. The rest of the window is black.
+    void SetScreen(bool fit, const Box& screen);
 
     // Copies the frame into the DIB (a new size makes a new DIB), and scaled, its changes
     // into the screen's; returns whether the whole of it is new. Throws DriverError when GDI
@@ -60,6 +61,8 @@ class DibPresenter {
     void Make(Dib& dib, int width, int height, int bytesPerPixel);
     static void Free(Dib& dib);
     void Send(HDC__* dc, const Rect& to, const Dib& from, int fromLeft, int fromTop);
+    // Black where the window shows nothing of `shown`.
+    void Blacken(HDC__* dc, const Rect& shown);
     void EnsureFrame(int width, int height);
     void Fit();
     bool Scaled() const { return scaledDib_.bits != nullptr; }
@@ -71,9 +74,10 @@ class DibPresenter {
     Dib frameDib_;
     KeptFrame kept_;  // in the frame DIB: the last frame presented
     bool fit_ = false;
-    int screenWidth_ = 0, screenHeight_ = 0;
+    Rect screen_;
     Rect dest_;  // where the frame goes in the window
-    // Scaled: the screen's picture, and what the last Keep changed in it.
+    // Scaled: the screen's picture (of `screen_`'s size, at its corner), and what the last
+    // Keep changed in it.
     Dib scaledDib_;
     Scaler scaler_;
     bool scaledStale_ = true;  // the screen DIB does not hold the kept frame
