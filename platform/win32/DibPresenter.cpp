@@ -82,7 +82,8 @@ void DibPresenter::Fit() {
         dest_ = {dest_.left + screen_.left, dest_.top + screen_.top, dest_.right + screen_.left,
                  dest_.bottom + screen_.top};
     }
-    if (dest_.Width() == width && dest_.Height() == height) {
+    // Unscaled, or nowhere to show it yet (a preview window before it has a size).
+    if ((dest_.Width() == width && dest_.Height() == height) || dest_.Empty()) {
         Free(scaledDib_);
         return;
     }
