@@ -11,8 +11,10 @@
 
 #include <SDL.h>
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
 #include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/SdlFail.h"
 #include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Errors.h"
 #include "platform/sdl/X11Quirks.h"
@@ -27,20 +29,8 @@ constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
 // How often, while shown, the screen is asked whether it still shows the mode.
 constexpr std::int64_t kModeCheckNs = 500'000'000;
 
-std::string SdlMessage(const std::string& what) {
-    return what + ": " + SDL_GetError();
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    throw DriverError(SdlMessage(what));
-}
-
 std::string Size(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
-}
-
-Uint32 SdlFormat(const PixelFormat& f) {
-    return f == kRgb555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
 }
 
 void CheckDesc(const WindowDesc& desc) {
@@ -64,9 +54,7 @@ void CheckDesc(const WindowDesc& desc) {
 // Wayland is left out where it cannot be reached: libwayland would print a complaint of
 // its own beside our message.
 void PreferRealDrivers() {
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool waylandReachable = (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
+    const bool waylandReachable = wayland::Reachable();
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
@@ -317,27 +305,21 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
     }
     // With one back buffer the frame before must have been shown first; on Wayland the
     // compositor's frame callbacks say when.
-    if (options.waitForRefresh && !wayland_ && pacer_.Pending(NowNs())) {
+    if (options.waitForRefresh && !wayland_ && pacer_.Pending(MonotonicNs())) {
         const std::int64_t at = pacer_.ShownAtNs();
         const timespec until{static_cast<time_t>(at / 1'000'000'000),
                              static_cast<long>(at % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
+    if (modeSet_ && MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
-    pacer_.Presented(NowNs());
+    pacer_.Presented(MonotonicNs());
 }
 
 bool SdlDisplay::PresentPending() const {
     if (wayland_) return wayland_->Pending();
-    return pacer_.Pending(NowNs());
-}
-
-std::int64_t SdlDisplay::NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    return pacer_.Pending(MonotonicNs());
 }
 
 bool SdlDisplay::Active() const {
@@ -376,7 +358,7 @@ bool SdlDisplay::ShownIs(int width, int height) const {
 // (a copy of us holding the mode then), and SDL, going by what it noted, would take our
 // mode for the one shown. The screen is asked, and the mode set again.
 void SdlDisplay::HoldMode() {
-    modeCheckedNs_ = NowNs();
+    modeCheckedNs_ = MonotonicNs();
     if (!onX11_ || !modeSet_ || modeRefused_ || fullScreen_ != FullScreen::Mode || !IsActive() ||
         ShownIs(modeWidth_, modeHeight_))
         return;

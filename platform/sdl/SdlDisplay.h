@@ -153,7 +153,6 @@ class SdlDisplay final : public Display, public Events {
     int connectionFd_ = -1;  // the window's X connection, once the window is made
 
     // Blanks by the clock at the mode's refresh.
-    static std::int64_t NowNs();
     Pacer pacer_;
 };
 

@@ -9,18 +9,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
 
 namespace platform::sdl::wayland {
 
 namespace {
+
+std::int64_t NowMs() {
+    return MonotonicNs() / 1'000'000;
+}
 
 // Whether SDL will pick its Wayland driver: named first in SDL_VIDEODRIVER, or, with no X
 // display to try first, a compositor that can be reached at all.
@@ -30,11 +34,7 @@ bool SdlWillUseWayland() {
         return first == 7 && strncasecmp(named, "wayland", first) == 0;
     }
     const char* x11 = std::getenv("DISPLAY");
-    if (x11 && *x11) return false;
-    // As libwayland finds its socket; asked without either it would complain on stderr.
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const char* socket = std::getenv("WAYLAND_DISPLAY");
-    return (runtimeDir && *runtimeDir) || (socket && *socket == '/');
+    return !(x11 && *x11) && Reachable();
 }
 
 struct Needed {
@@ -51,6 +51,13 @@ void IgnoreRemove(void*, wl_registry*, std::uint32_t) {}
 constexpr wl_registry_listener kNoteGlobals{NoteGlobal, IgnoreRemove};
 
 }  // namespace
+
+bool Reachable() {
+    // As libwayland finds its socket; asked without either it would complain on stderr.
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    return (runtimeDir && *runtimeDir) || (socket && *socket == '/');
+}
 
 std::string CompositorProblem() {
     if (!SdlWillUseWayland()) return {};
@@ -172,12 +179,6 @@ void Presenter::OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
     auto* self = static_cast<Presenter*>(data);
     wl_callback_destroy(callback);
     if (self->callback_ == callback) self->callback_ = nullptr;
-}
-
-std::int64_t Presenter::NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
 }
 
 void Presenter::DropBuffers() {

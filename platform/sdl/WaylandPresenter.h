@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Damage.h"
 #include "platform/Display.h"
 #include "platform/Scaler.h"
-#include "platform/Damage.h"
 
 struct SDL_Window;
 struct wl_buffer;
@@ -30,6 +30,10 @@ struct wl_subsurface;
 struct wl_surface;
 
 namespace platform::sdl::wayland {
+
+// Whether a Wayland compositor could be reached at all; libwayland would complain on stderr
+// were it asked without one.
+bool Reachable();
 
 // What keeps the program from running on the Wayland compositor SDL is about to use, in one
 // line for the user; empty when SDL will not use Wayland or it has all the program needs.
@@ -83,7 +87,6 @@ class Presenter {
     // none are queued. False when the connection failed.
     bool Dispatch(int timeoutMs);
     void CheckConnection();
-    static std::int64_t NowMs();
 
     static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t version);

@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/DriverError.h"
+#include "platform/Placement.h"
 #include "platform/win32/Wide.h"
 
 namespace platform::win32 {
@@ -24,12 +23,12 @@ void DibPresenter::SetScreen(bool fit, int screenWidth, int screenHeight) {
     screenWidth_ = screenWidth;
     screenHeight_ = screenHeight;
     if (frameWidth_ > 0) Fit();
-    needWhole_ = true;
+    kept_.WholeAgain();
 }
 
 void DibPresenter::Fit() {
-    dest_ = fit_ ? FitFrame(frameWidth_, frameHeight_, screenWidth_, screenHeight_)
-                 : Box{0, 0, frameWidth_, frameHeight_};
+    dest_ = fit_ ? PlaceFrame(frameWidth_, frameHeight_, screenWidth_, screenHeight_)
+                 : Rect{0, 0, frameWidth_, frameHeight_};
 }
 
 void DibPresenter::EnsureFrame(int width, int height) {
@@ -64,55 +63,38 @@ void DibPresenter::EnsureFrame(int width, int height) {
         DeleteObject(frameBitmap_);
     }
     frameBitmap_ = bitmap;
-    framePixels_ = static_cast<std::uint16_t*>(bits);
+    kept_.Use(static_cast<std::uint16_t*>(bits), width, width, height);
     frameWidth_ = width;
     frameHeight_ = height;
-    haveFrame_ = false;
     Fit();
-    needWhole_ = true;
 }
 
 bool DibPresenter::Keep(const FrameView& frame, const PresentOptions& options) {
     EnsureFrame(frame.width, frame.height);
-    const auto copyRows = [&](int left, int top, int right, int bottom) {
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-        right = std::min(right, frame.width);
-        bottom = std::min(bottom, frame.height);
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(framePixels_ + static_cast<std::ptrdiff_t>(y) * frameWidth_ + left,
-                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + left,
-                        static_cast<std::size_t>(right - left) * sizeof(std::uint16_t));
-    };
-    const bool whole = !options.partial || !haveFrame_;
+    const bool whole = !options.partial || !kept_.Holds();
     GdiFlush();  // nothing of GDI's may still be using the DIB's memory
-    if (whole)
-        copyRows(0, 0, frame.width, frame.height);
-    else
-        for (const Rect& r : options.changed) copyRows(r.left, r.top, r.right, r.bottom);
-    haveFrame_ = true;
+    kept_.Keep(frame, options.changed, whole);
     return whole;
 }
 
 void DibPresenter::Show(const PresentOptions& options, bool whole) {
-    if (whole) needWhole_ = true;
+    if (whole) kept_.WholeAgain();
     DrawChanged(options);
     GdiFlush();
 }
 
 void DibPresenter::DrawChanged(const PresentOptions& options) {
-    const bool scaled = dest_.width != frameWidth_ || dest_.height != frameHeight_;
-    if (needWhole_ || scaled) {
+    const bool scaled = dest_.Width() != frameWidth_ || dest_.Height() != frameHeight_;
+    if (kept_.WholeNext() || scaled) {
         // Scaled, a piece of the frame would not land on the same pixels as the whole does.
         PaintWhole(windowDc_);
         return;
     }
-    for (const Rect& r : options.changed) {
-        const int left = std::max(r.left, 0), top = std::max(r.top, 0);
-        const int right = std::min(r.right, frameWidth_), bottom = std::min(r.bottom, frameHeight_);
-        if (left >= right || top >= bottom) continue;
-        BitBlt(windowDc_, dest_.left + left, dest_.top + top, right - left, bottom - top, frameDc_,
-               left, top, SRCCOPY);
+    for (const Rect& changed : options.changed) {
+        const Rect r = Clip(changed, frameWidth_, frameHeight_);
+        if (r.Empty()) continue;
+        BitBlt(windowDc_, dest_.left + r.left, dest_.top + r.top, r.Width(), r.Height(), frameDc_,
+               r.left, r.top, SRCCOPY);
     }
 }
 
@@ -120,23 +102,23 @@ void DibPresenter::PaintWhole(HDC dc) {
     RECT client{};
     GetClientRect(window_, &client);
     const int width = client.right - client.left, height = client.bottom - client.top;
-    if (!haveFrame_) {
+    if (!kept_.Holds()) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
     }
-    std::array<Box, 4> bars;
+    std::array<Rect, 4> bars;
     const int n = Bars(dest_, width, height, bars);
     for (int i = 0; i < n; ++i) {
-        const Box& b = bars[static_cast<std::size_t>(i)];
-        const RECT bar{b.left, b.top, b.left + b.width, b.top + b.height};
+        const Rect& b = bars[static_cast<std::size_t>(i)];
+        const RECT bar{b.left, b.top, b.right, b.bottom};
         FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
-    if (dest_.width == frameWidth_ && dest_.height == frameHeight_)
+    if (dest_.Width() == frameWidth_ && dest_.Height() == frameHeight_)
         BitBlt(dc, dest_.left, dest_.top, frameWidth_, frameHeight_, frameDc_, 0, 0, SRCCOPY);
     else
-        StretchBlt(dc, dest_.left, dest_.top, dest_.width, dest_.height, frameDc_, 0, 0,
+        StretchBlt(dc, dest_.left, dest_.top, dest_.Width(), dest_.Height(), frameDc_, 0, 0,
                    frameWidth_, frameHeight_, SRCCOPY);
-    needWhole_ = false;
+    kept_.TakeWhole();  // the window shows it now
 }
 
 }  // namespace platform::win32

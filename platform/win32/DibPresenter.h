@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/Display.h"
-#include "platform/win32/Geometry.h"
+#include "platform/KeptFrame.h"
 
 struct HWND__;
 struct HDC__;
@@ -39,7 +39,7 @@ class DibPresenter {
     // The whole frame and the bars, or black before any frame, into `dc`.
     void PaintWhole(HDC__* dc);
     // The window no longer shows the kept frame.
-    void NeedWhole() { needWhole_ = true; }
+    void NeedWhole() { kept_.WholeAgain(); }
 
   private:
     void EnsureFrame(int width, int height);
@@ -51,13 +51,11 @@ class DibPresenter {
     HDC__* frameDc_ = nullptr;
     HBITMAP__* frameBitmap_ = nullptr;
     void* frameOld_ = nullptr;
-    std::uint16_t* framePixels_ = nullptr;  // the DIB section: the last frame presented
     int frameWidth_ = 0, frameHeight_ = 0;
-    bool haveFrame_ = false;
+    KeptFrame kept_;  // in the DIB section: the last frame presented
     bool fit_ = false;
     int screenWidth_ = 0, screenHeight_ = 0;
-    Box dest_;               // where the frame goes in the window
-    bool needWhole_ = true;  // the window does not show the kept frame
+    Rect dest_;  // where the frame goes in the window
 };
 
 }  // namespace platform::win32

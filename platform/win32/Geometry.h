@@ -1,8 +1,6 @@
-// The display's decisions that need no window system: which mode switch to ask for, and where
-// the frame goes on a screen of another size.
+// The display's decision that needs no window system: which mode switch to ask for.
 #pragma once
 
-#include <array>
 #include <functional>
 
 namespace platform::win32 {
@@ -18,17 +16,5 @@ enum class ModeKind {
 // Asks `trySwitch(bits)` for the mode at `bits`, then at `desktopBits`, and settles for
 // scaling when both are refused. A depth equal to the one tried first is not asked twice.
 ModeKind ChooseMode(int bits, int desktopBits, const std::function<bool(int bits)>& trySwitch);
-
-struct Box {
-    int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-
-// The largest box with the frame's aspect that fits the screen, centred: what is left over
-// is bars. A frame of the screen's own size covers it exactly.
-Box FitFrame(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
-
-// The bars the box leaves on the screen (none, two or four); returns how many.
-int Bars(const Box& frame, int screenWidth, int screenHeight, std::array<Box, 4>& bars);
 
 }  // namespace platform::win32

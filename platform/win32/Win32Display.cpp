@@ -10,8 +10,8 @@
 // The contract's method of that name, not user32's macro.
 #undef CreateWindow
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
-#include "platform/win32/Clock.h"
 #include "platform/win32/Wide.h"
 
 namespace platform::win32 {
@@ -272,15 +272,15 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     }
     if (options.waitForRefresh) WaitForShown();
     dib_.Show(options, whole);
-    pacer_.Presented(NowNs());
+    pacer_.Presented(MonotonicNs());
 }
 
 bool Win32Display::PresentPending() const {
-    return active_ && pacer_.Pending(NowNs());
+    return active_ && pacer_.Pending(MonotonicNs());
 }
 
 void Win32Display::WaitForShown() {
-    const std::int64_t now = NowNs();
+    const std::int64_t now = MonotonicNs();
     if (!pacer_.Pending(now)) return;
     if (dwmPaces_) {
         // The compositor's own blank.
@@ -308,11 +308,11 @@ void Win32Display::MeasureDwm() {
     BOOL enabled = FALSE;
     if (!isEnabled || !dwmFlush_ || FAILED(isEnabled(&enabled)) || !enabled) return;
     constexpr int kTries = 3;
-    const std::int64_t start = NowNs();
+    const std::int64_t start = MonotonicNs();
     for (int i = 0; i < kTries; ++i)
         if (FAILED(dwmFlush_())) return;
     // A real blank at any rate up to 240 Hz takes over 4 ms on average.
-    dwmPaces_ = (NowNs() - start) / kTries > 2'000'000;
+    dwmPaces_ = (MonotonicNs() - start) / kTries > 2'000'000;
 }
 
 }  // namespace platform::win32
