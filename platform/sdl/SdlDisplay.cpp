@@ -23,32 +23,8 @@ namespace platform::sdl {
 
 namespace {
 
-constexpr int kMaxSide = 16384;     // pixels; beyond any display
-constexpr int kMaxIconSide = 1024;  // pixels
-constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
 // How often, while shown, the screen is asked whether it still shows the mode.
 constexpr std::int64_t kModeCheckNs = 500'000'000;
-
-std::string Size(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-void CheckDesc(const WindowDesc& desc) {
-    if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
-        throw DriverError("CreateWindow: a " + Size(desc.width, desc.height) +
-                          " window cannot be made");
-    for (const IconImage& image : desc.icon) {
-        if (image.width <= 0 || image.height <= 0 || image.width > kMaxIconSide ||
-            image.height > kMaxIconSide)
-            throw DriverError("CreateWindow: a " + Size(image.width, image.height) +
-                              " icon image cannot be used");
-        const auto pixels = static_cast<std::size_t>(image.width) * image.height;
-        if (image.argb.size() != pixels)
-            throw DriverError("CreateWindow: the " + Size(image.width, image.height) +
-                              " icon image holds " + std::to_string(image.argb.size()) +
-                              " pixels, not " + std::to_string(pixels));
-    }
-}
 
 // Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
 // Wayland is left out where it cannot be reached: libwayland would print a complaint of
@@ -98,8 +74,7 @@ SdlDisplay::~SdlDisplay() {
 }
 
 void SdlDisplay::CreateWindow(const WindowDesc& desc) {
-    if (window_) throw DriverError("CreateWindow: the window has been created already");
-    CheckDesc(desc);
+    checks_.CreateWindow(desc);
 
     // Signals are the system driver's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -173,6 +148,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         throw DriverError("the display's depth of " + std::to_string(depth) +
                           " bits per pixel is not supported; it needs 15 bits or more");
     }
+    checks_.WindowCreated();
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     left_ = desc.left;
@@ -200,7 +176,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 }
 
 void SdlDisplay::ShowWindow() {
-    RequireWindow("ShowWindow");
+    checks_.Require("ShowWindow");
     SDL_ShowWindow(window_);
     // On X11 this is also the activation request a window manager that keeps new windows
     // from the focus weighs: _NET_ACTIVE_WINDOW from an application (source 1).
@@ -208,10 +184,10 @@ void SdlDisplay::ShowWindow() {
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
     SDL_SetWindowInputFocus(window_);
-    Track([&] {
-        shown_ = focused_ = true;
-        minimised_ = false;
-    });
+    WindowState state = activity_.State();
+    state.shown = state.focused = true;
+    state.minimised = false;
+    Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
     ShowKeptFrame();
@@ -222,7 +198,7 @@ std::intptr_t SdlDisplay::WindowHandle() const {
 }
 
 void SdlDisplay::SetExclusive(bool exclusive) {
-    RequireWindow("SetExclusive");
+    checks_.SetExclusive(exclusive);
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     if (exclusive) {
@@ -237,20 +213,12 @@ void SdlDisplay::SetExclusive(bool exclusive) {
 }
 
 void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    RequireWindow("SetDisplayMode");
-    if (bitsPerPixel != 16)
-        throw DriverError("SetDisplayMode: only 16-bit modes can be had, not " +
-                          std::to_string(bitsPerPixel) + "-bit");
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        throw DriverError("SetDisplayMode: there is no " + Size(width, height) + " mode");
-    if (!exclusive_) throw DriverError("SetDisplayMode: needs exclusive use of the display");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     if (modeSet_ && modeWidth_ == width && modeHeight_ == height) return;
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
-    if (kept_.size() != pixels) kept_.assign(pixels, 0);
-    wholeNext_ = true;
+    kept_.Reserve(width, height);
+    kept_.WholeAgain();
     // The guardian must know the desktop's mode before it changes.
     guardian_.AwaitWatch();
     modeSet_ = true;
@@ -262,7 +230,7 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
 }
 
 void SdlDisplay::RestoreDisplayMode() {
-    RequireWindow("RestoreDisplayMode");
+    checks_.RestoreDisplayMode();
     // The program's end has begun: its window's remains may go at any moment.
     x11::SetEnding(true);
     if (!modeSet_) return;
@@ -284,23 +252,13 @@ int SdlDisplay::RefreshRateHz() const {
 }
 
 void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    RequireWindow("Present");
-    const int w = frame.width, h = frame.height;
-    if (!frame.pixels) throw DriverError("Present: no pixels were given");
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-        throw DriverError("Present: a " + Size(w, h) + " frame cannot be shown");
-    if (frame.pitch < w || frame.pitch > kMaxPitch)
-        throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +
-                          " pixels does not fit a width of " + std::to_string(w));
-    if (modeSet_ && (w != modeWidth_ || h != modeHeight_))
-        throw DriverError("Present: a " + Size(w, h) + " frame on a " +
-                          Size(modeWidth_, modeHeight_) + " display mode");
+    checks_.Present(frame);
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
-    const bool all = !options.partial || wholeNext_;
-    Keep(frame, changed, all);
+    const bool all = !options.partial || kept_.WholeNext();
+    kept_.Keep(frame, changed, all);
     if (!IsActive()) {
-        wholeNext_ = true;  // nothing of the window is on the screen
+        kept_.WholeAgain();  // nothing of the window is on the screen
         return;
     }
     // With one back buffer the frame before must have been shown first; on Wayland the
@@ -327,11 +285,7 @@ bool SdlDisplay::Active() const {
 }
 
 std::uint32_t SdlDisplay::LossCount() const {
-    return losses_;
-}
-
-void SdlDisplay::RequireWindow(const char* call) const {
-    if (!window_) throw DriverError(std::string(call) + ": the window has not been created");
+    return activity_.LossCount();
 }
 
 int SdlDisplay::DisplayIndex() const {
@@ -442,7 +396,7 @@ void SdlDisplay::LeaveFullScreen() {
     fullScreen_ = FullScreen::Off;
     // Hidden, the desktop shows at once instead of a stray window over it.
     SDL_HideWindow(window_);
-    Track([&] { shown_ = false; });
+    Track(activity_.SetShown(false));
     Place(left_, top_, width_, height_);
     path_ = PresentPath::Undecided;
 }
@@ -451,7 +405,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     // A new path or mode: the blanks start anew, at the mode's rate.
     pacer_.SetRefresh(RefreshRateHz());
     pacer_.Reset();
-    if (fullScreen_ == FullScreen::Mode && shown_) {
+    if (fullScreen_ == FullScreen::Mode && activity_.State().shown) {
         // A refused switch only shows once the window is up: the mode stays the desktop's.
         if (!DisplayIs(width, height)) {
             modeRefused_ = true;
@@ -460,7 +414,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     }
     pathWidth_ = width;
     pathHeight_ = height;
-    wholeNext_ = true;
+    kept_.WholeAgain();
     if (wayland_) {
         path_ = PresentPath::Wayland;
         return;
@@ -496,8 +450,7 @@ void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, boo
                       bool waitForRefresh) {
     const int w = frame.width, h = frame.height;
     if (path_ == PresentPath::Undecided || w != pathWidth_ || h != pathHeight_) DecidePath(w, h);
-    all = all || wholeNext_;
-    wholeNext_ = false;
+    all = kept_.TakeWhole() || all;
     if (path_ == PresentPath::Renderer) {
         renderer_->Present(frame, waitForRefresh);
         return;
@@ -514,44 +467,14 @@ void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, boo
     if (path_ == PresentPath::Renderer) renderer_->Present(frame, false);
 }
 
-void SdlDisplay::Keep(const FrameView& frame, std::span<const Rect> changed, bool all) {
-    const auto pixels = static_cast<std::size_t>(frame.width) * frame.height;
-    // Only a frame presented before any mode is set can find the buffer of another size.
-    if (kept_.size() != pixels) {
-        kept_.resize(pixels);
-        all = true;
-    }
-    if (!keptIsLast_ || keptWidth_ != frame.width || keptHeight_ != frame.height) all = true;
-    const auto copy = [&](int left, int top, int right, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(kept_.data() + static_cast<std::size_t>(y) * frame.width + left,
-                        frame.pixels + static_cast<std::size_t>(y) * frame.pitch + left,
-                        static_cast<std::size_t>(right - left) * sizeof(std::uint16_t));
-    };
-    if (all) {
-        copy(0, 0, frame.width, frame.height);
-    } else {
-        // The rest is as the frame before left it.
-        for (const Rect& r : changed) {
-            const int left = std::clamp(r.left, 0, frame.width);
-            const int right = std::clamp(r.right, left, frame.width);
-            const int top = std::clamp(r.top, 0, frame.height);
-            copy(left, top, right, std::clamp(r.bottom, top, frame.height));
-        }
-    }
-    keptWidth_ = frame.width;
-    keptHeight_ = frame.height;
-    keptIsLast_ = true;
-}
-
 void SdlDisplay::ShowKeptFrame() {
-    if (!keptIsLast_ || !IsActive()) return;
-    if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
+    if (!kept_.Holds() || !IsActive()) return;
+    if (modeSet_ && (kept_.Width() != modeWidth_ || kept_.Height() != modeHeight_)) return;
     try {
-        Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, {}, true, false);
+        Draw(kept_.View(), {}, true, false);
     } catch (const DriverError&) {
         // Poll and Wait never throw; the next Present meets the same failure and says so.
-        wholeNext_ = true;
+        kept_.WholeAgain();
     }
 }
 

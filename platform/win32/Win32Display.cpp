@@ -74,6 +74,7 @@ Win32Display::~Win32Display() {
 // ---- the window -----------------------------------------------------------------------
 
 void Win32Display::CreateWindow(const WindowDesc& desc) {
+    checks_.CreateWindow(desc);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClass(instance);
     desc_ = desc;
@@ -87,6 +88,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     if (!window_)
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
+    checks_.WindowCreated();
     windowDc_ = GetDC(window_);
     SetStretchBltMode(windowDc_, COLORONCOLOR);
 
@@ -102,7 +104,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
 }
 
 void Win32Display::ShowWindow() {
-    if (!window_) throw DriverError("ShowWindow: no window");
+    checks_.Require("ShowWindow");
     ::ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
     UpdateWindow(window_);
@@ -119,7 +121,7 @@ std::intptr_t Win32Display::WindowHandle() const {
 // ---- exclusive use and the mode ---------------------------------------------------------
 
 void Win32Display::SetExclusive(bool exclusive) {
-    if (!window_) throw DriverError("SetExclusive: no window");
+    checks_.SetExclusive(exclusive);
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     if (exclusive) {
@@ -141,13 +143,13 @@ void Win32Display::SetExclusive(bool exclusive) {
 }
 
 void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    if (!exclusive_) throw DriverError("SetDisplayMode: exclusive use is not held");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     modeWanted_ = true;
     wantedWidth_ = width;
     wantedHeight_ = height;
     wantedBits_ = bitsPerPixel;
     // Away, the mode is set when the program is back.
-    if (shown_ && !active_) return;
+    if (shown_ && !activity_.Active()) return;
     ApplyMode();
 }
 
@@ -179,6 +181,7 @@ void Win32Display::PutDesktopModeBack() {
 }
 
 void Win32Display::RestoreDisplayMode() {
+    checks_.RestoreDisplayMode();
     PutDesktopModeBack();
     modeWanted_ = false;
 }
@@ -221,15 +224,15 @@ void Win32Display::UpdateActive() {
     if (!window_) return;
     // Activated while minimised (Alt+Tab, the taskbar): come back to the screen.
     if (shown_ && appActive_ && exclusive_ && IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
-    const bool now = shown_ && appActive_ && !locked_ && !suspended_ && !IsIconic(window_);
-    if (active_ && !now) {
-        active_ = false;
-        ++losses_;
+    const Activity::Turn turn = activity_.Update({.shown = shown_,
+                                                  .minimised = IsIconic(window_) != FALSE,
+                                                  .focused = appActive_,
+                                                  .locked = locked_ || suspended_});
+    if (turn == Activity::Turn::Lost) {
         GoAway();
-    } else if (!active_ && now) {
-        active_ = true;
+    } else if (turn == Activity::Turn::Won) {
         ComeBack();
-    } else if (active_ && displayChanged_ && exclusive_) {
+    } else if (activity_.Active() && displayChanged_ && exclusive_) {
         // Someone else changed the mode under us: cover the screen as it is now.
         ReadScreen();
         CoverScreen();
@@ -263,10 +266,9 @@ void Win32Display::ComeBack() {
 // ---- presenting -------------------------------------------------------------------------
 
 void Win32Display::Present(const FrameView& frame, const PresentOptions& options) {
-    if (!window_) throw DriverError("Present: no window");
-    if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
+    checks_.Present(frame);
     const bool whole = dib_.Keep(frame, options);
-    if (!active_) {
+    if (!activity_.Active()) {
         dib_.NeedWhole();
         return;
     }
@@ -276,7 +278,7 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
 }
 
 bool Win32Display::PresentPending() const {
-    return active_ && pacer_.Pending(MonotonicNs());
+    return activity_.Active() && pacer_.Pending(MonotonicNs());
 }
 
 void Win32Display::WaitForShown() {

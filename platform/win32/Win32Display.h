@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Activity.h"
 #include "platform/Display.h"
+#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/Pacer.h"
 #include "platform/win32/DibPresenter.h"
@@ -40,8 +42,8 @@ class Win32Display final : public Display, public Events {
     int RefreshRateHz() const override { return refreshHz_; }
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
-    bool Active() const override { return active_; }
-    std::uint32_t LossCount() const override { return losses_; }
+    bool Active() const override { return activity_.Active(); }
+    std::uint32_t LossCount() const override { return activity_.LossCount(); }
 
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
@@ -72,6 +74,7 @@ class Win32Display final : public Display, public Events {
     void WaitForShown();
     void MeasureDwm();
 
+    DisplayChecks checks_;
     HWND__* window_ = nullptr;
     HDC__* windowDc_ = nullptr;  // the class's own DC, kept for the window's life
     DibPresenter dib_;
@@ -94,8 +97,7 @@ class Win32Display final : public Display, public Events {
     bool locked_ = false;
     bool suspended_ = false;
     bool displayChanged_ = false;
-    bool active_ = false;
-    std::uint32_t losses_ = 0;
+    Activity activity_;
     bool buttonDown_ = false;
 
     std::array<Event, 64> queue_{};
