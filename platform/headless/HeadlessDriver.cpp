@@ -23,6 +23,7 @@ void HeadlessDriver::RegainExclusive() {
 }
 
 void HeadlessDriver::Expose() {
+    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint16_t{0xA5A5});
     kept_.WholeAgain();
     ShowKeptFrame();
     PushEvent(Event::Paint);
@@ -33,6 +34,7 @@ void HeadlessDriver::CreateWindow(const WindowDesc& desc) {
     checks_.CreateWindow(desc);
     if (noDisplay) throw DriverError("cannot open the display: no display (headless)");
     checks_.WindowCreated();
+    kept_.WholeAgain();
     window = desc;
     windowCreated = true;
     activity_.SetFocused(true);
@@ -42,7 +44,10 @@ void HeadlessDriver::ShowWindow() {
     Record("ShowWindow");
     checks_.Require("ShowWindow");
     shown = true;
-    if (activity_.SetShown(true) == Activity::Turn::Won) ShowKeptFrame();
+    if (activity_.SetShown(true) == Activity::Turn::Won) {
+        kept_.WholeAgain();
+        ShowKeptFrame();
+    }
 }
 
 void HeadlessDriver::SetExclusive(bool on) {
@@ -117,17 +122,27 @@ void HeadlessDriver::Present(const FrameView& frame, const PresentOptions& optio
 
 void HeadlessDriver::Draw(const FrameView& frame, std::span<const Rect> changed, bool whole) {
     whole = kept_.TakeWhole() || whole;
-    if (screen.width != frame.width || screen.height != frame.height) {
-        screen.width = frame.width;
-        screen.height = frame.height;
-        screen.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
+    const int w = screenWidth > 0 ? screenWidth : frame.width;
+    const int h = screenHeight > 0 ? screenHeight : frame.height;
+    if (screen.width != w || screen.height != h) {
+        screen.width = w;
+        screen.height = h;
+        screen.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    }
+    const ScalerTarget target{screen.pixels.data(), w * 2, w, h, 2, {}};
+    if (!scaler_.Fits(frame.width, frame.height, target)) {
+        scaler_.Configure(frame.width, frame.height, format_, target);
         whole = true;
     }
-    CopyRects(frame, screen.pixels.data(), screen.width, changed, whole);
+    if (whole)
+        scaler_.DrawAll(frame, target);
+    else
+        scaler_.Draw(frame, changed, target);
 }
 
 void HeadlessDriver::ShowKeptFrame() {
-    if (kept_.Holds() && Active()) Draw(kept_.View(), {}, true);
+    // Whole only where the kept frame says the screen needs it.
+    if (kept_.Holds() && Active()) Draw(kept_.View(), {}, false);
 }
 
 bool HeadlessDriver::Poll(Event& event) {

@@ -16,6 +16,7 @@
 #include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
 #include "platform/Platform.h"
+#include "platform/Scaler.h"
 
 namespace platform {
 
@@ -71,8 +72,11 @@ class HeadlessDriver : public Display, public Events, public System {
     std::vector<Frame> frames;  // every presented frame, when keepFrames
     Frame lastFrame;            // the frame presented last, as given
     // What the virtual screen shows: presents reach it only while Active, and it gets the
-    // kept frame whole again on a regain or an expose.
+    // kept frame whole again on a regain or an expose. Of screenWidth x screenHeight when
+    // set, with the frame scaled onto it between bars as a real display does; else of the
+    // frame's own size.
     Frame screen;
+    int screenWidth = 0, screenHeight = 0;
     std::uint64_t flips = 0;
     std::uint64_t pumps = 0;
     std::uint64_t waits = 0;     // WaitForEvent calls
@@ -133,6 +137,7 @@ class HeadlessDriver : public Display, public Events, public System {
     DisplayChecks checks_;
     Activity activity_;
     KeptFrame kept_;
+    Scaler scaler_;
     bool sweepStarted_ = false;
     bool terminationRequested_ = false;
     bool windowChanged_ = false;  // a focus change not yet polled

@@ -190,6 +190,7 @@ void SdlDisplay::ShowWindow() {
     Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+    kept_.WholeAgain();
     ShowKeptFrame();
 }
 
@@ -471,7 +472,8 @@ void SdlDisplay::ShowKeptFrame() {
     if (!kept_.Holds() || !IsActive()) return;
     if (modeSet_ && (kept_.Width() != modeWidth_ || kept_.Height() != modeHeight_)) return;
     try {
-        Draw(kept_.View(), {}, true, false);
+        // Whole where the kept frame says the screen needs it.
+        Draw(kept_.View(), {}, false, false);
     } catch (const DriverError&) {
         // Poll and Wait never throw; the next Present meets the same failure and says so.
         kept_.WholeAgain();

@@ -114,7 +114,10 @@ void SdlDisplay::OnWindowEvent(int kind) {
         }
     }
     // Back on the screen, or its picture lost: the last frame goes up again, whole.
-    if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
+    if (!was || kind == SDL_WINDOWEVENT_EXPOSED) {
+        kept_.WholeAgain();
+        ShowKeptFrame();
+    }
 }
 
 void SdlDisplay::OnActivityChange() {
