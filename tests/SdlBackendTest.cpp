@@ -3,7 +3,6 @@
 // screen would see.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,39 +40,11 @@
 
 extern char** environ;
 
-// For sanitizer builds: libraries SDL brings in keep a little memory until the process ends
-// (D-Bus, and Mesa's GLX once the OpenGL renderer is made).
+// For sanitizer builds: D-Bus, which SDL brings in, keeps a little memory until the process
+// ends.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+    return "leak:libdbus-1.so\n";
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNAVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARNAVEL_ASAN 1
-#endif
-#endif
-
-#ifdef TARNAVEL_ASAN
-namespace {
-// Mesa's software driver leaves memory from its one-time set-up when SDL unloads it, and a
-// library that is gone cannot be named in the leak report to let that pass: so it stays.
-const bool kMesaDriverKept = [] {
-    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY);
-    Dl_info where{};
-    void* symbol = glx ? dlsym(glx, "__glx_Main") : nullptr;
-    bool kept = false;
-    if (symbol && dladdr(symbol, &where) && where.dli_fname) {
-        std::string dir = where.dli_fname;
-        dir.erase(dir.rfind('/') + 1);
-        kept = dlopen((dir + "dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
-    }
-    if (glx) dlclose(glx);
-    return kept;
-}();
-}  // namespace
-#endif
 
 namespace {
 

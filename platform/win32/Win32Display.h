@@ -52,8 +52,6 @@ class Win32Display final : public Display, public Events {
     // Before a message box: the desktop's mode back and the window out of the way.
     void GiveBack();
     const std::string& Caption() const { return desc_.caption; }
-    // How the mode asked for was had; Desktop when none is held.
-    ModeKind Mode() const { return mode_; }
 
     // The window class's procedure; hands this window's messages to OnMessage.
     static std::intptr_t __stdcall WindowProc(HWND__* window, unsigned message,
