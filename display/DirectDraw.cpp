@@ -161,22 +161,18 @@ struct Surface {
         for (std::size_t i = 0; i < drawnCount; ++i) {
             const platform::Rect& b = drawn[i];
             if (r.left <= b.right && b.left <= r.right && r.top <= b.bottom && b.top <= r.bottom) {
-                r = Union(r, b);
+                r = platform::Union(r, b);
                 drawn[i] = drawn[--drawnCount];
                 i = static_cast<std::size_t>(-1);
             }
         }
-        if (drawnCount == drawn.size()) r = Union(r, drawn[--drawnCount]);
+        if (drawnCount == drawn.size()) r = platform::Union(r, drawn[--drawnCount]);
         drawn[drawnCount++] = r;
     }
     void Unknown() {
         shown = false;
         baseKnown = false;
         drawnCount = 0;
-    }
-    static platform::Rect Union(const platform::Rect& a, const platform::Rect& b) {
-        return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
     }
 
     int Pitch() const { return width; }
@@ -269,13 +265,10 @@ std::shared_ptr<Surface> NewSurface(const std::shared_ptr<Device>& device, std::
     return s;
 }
 
-// Clips a destination rectangle to the surface; false when nothing is left.
-bool ClipToSurface(RECT& r, int width, int height) {
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, width);
-    r.Bottom = std::min(r.Bottom, height);
-    return r.Left < r.Right && r.Top < r.Bottom;
+// The API's rectangle as the platform's, at the boundary; all-zero means the whole surface.
+platform::Rect FromApi(const RECT& r, int width, int height) {
+    if (r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0) return {0, 0, width, height};
+    return {r.Left, r.Top, r.Right, r.Bottom};
 }
 
 // The bands of rows of `box` where `now` differs from `before`, each as narrow as its
@@ -297,19 +290,12 @@ std::size_t ChangedBands(const std::uint16_t* now, const std::uint16_t* before, 
         platform::Rect* last = count ? &out[count - 1] : nullptr;
         // Bands of one box join when they touch; any band joins the last past the last slot.
         if (last && ((count > first && last->bottom == y) || count == out.size())) {
-            last->left = std::min(last->left, left);
-            last->right = std::max(last->right, right);
-            last->top = std::min(last->top, y);
-            last->bottom = std::max(last->bottom, y + 1);
+            *last = platform::Union(*last, {left, y, right, y + 1});
         } else {
             out[count++] = platform::Rect{left, y, right, y + 1};
         }
     }
     return count;
-}
-
-bool IsEmpty(const RECT& r) {
-    return r.Left == 0 && r.Top == 0 && r.Right == 0 && r.Bottom == 0;
 }
 
 }  // namespace
@@ -542,11 +528,12 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
     AtBoundary("BltColorFill", DDERR_GENERIC, [&] {
         Surface& s =
             Get("BltColorFill", [&](CallText t) { return t.Rect(rect).Hex(colour).Done(); });
-        RECT r = IsEmpty(rect) ? RECT{0, 0, s.width, s.height} : rect;
-        if (!ClipToSurface(r, s.width, s.height)) return;
-        blit::Fill(s.Row(r.Top) + r.Left, s.Pitch(), r.Right - r.Left, r.Bottom - r.Top,
+        const platform::Rect r =
+            platform::Clip(FromApi(rect, s.width, s.height), s.width, s.height);
+        if (r.Empty()) return;
+        blit::Fill(s.Row(r.top) + r.left, s.Pitch(), r.Width(), r.Height(),
                    static_cast<std::uint16_t>(colour));
-        s.Filled({r.Left, r.Top, r.Right, r.Bottom}, static_cast<std::uint16_t>(colour));
+        s.Filled(r, static_cast<std::uint16_t>(colour));
     });
 }
 
@@ -569,22 +556,21 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
         if (keyed && !s.hasSourceKey)
             Raise(DDERR_NOCOLORKEY, "BltFast: the source has no colour key");
 
-        RECT src = IsEmpty(srcRect) ? RECT{0, 0, s.width, s.height} : srcRect;
-        if (src.Left < 0 || src.Top < 0 || src.Right > s.width || src.Bottom > s.height ||
-            src.Left >= src.Right || src.Top >= src.Bottom)
+        const platform::Rect src = FromApi(srcRect, s.width, s.height);
+        if (src.Empty() || platform::Clip(src, s.width, s.height) != src)
             Raise(DDERR_INVALIDRECT, "BltFast: source rectangle outside the source surface");
 
         // Clip the destination, moving the source corner with it. 64-bit: x + width may
         // not fit in 32 bits.
         std::int64_t dx0 = x, dy0 = y;
-        std::int64_t dx1 = dx0 + (src.Right - src.Left), dy1 = dy0 + (src.Bottom - src.Top);
+        std::int64_t dx1 = dx0 + src.Width(), dy1 = dy0 + src.Height();
         std::int64_t cx0 = std::max<std::int64_t>(dx0, 0), cy0 = std::max<std::int64_t>(dy0, 0);
         std::int64_t cx1 = std::min<std::int64_t>(dx1, d.width),
                      cy1 = std::min<std::int64_t>(dy1, d.height);
         if (cx0 >= cx1 || cy0 >= cy1) return;
         const int width = static_cast<int>(cx1 - cx0), height = static_cast<int>(cy1 - cy0);
-        const int sx = src.Left + static_cast<int>(cx0 - dx0),
-                  sy = src.Top + static_cast<int>(cy0 - dy0);
+        const int sx = src.left + static_cast<int>(cx0 - dx0),
+                  sy = src.top + static_cast<int>(cy0 - dy0);
 
         const std::uint16_t* from = s.Row(sy) + sx;
         std::uint16_t* to = d.Row(static_cast<int>(cy0)) + cx0;
