@@ -95,6 +95,18 @@ xrandr --addmode screen 640x480_60
 desktop=1024x768
 mode() { xrandr 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 echo "display $DISPLAY, mode $(mode)"
+if ! $program_only; then
+    # The display contract's suite, on this server (the mode is switched to) and on one it
+    # has no mode of its own for (the frame is scaled onto it).
+    contract() { "$build/wine-run.sh" "$build/tests/contract_test.exe" --gtest_brief=1 "$@"; }
+    check "the Win32 display passes the display contract's suite" \
+        contract --gtest_filter='Win32/DisplayContract*'
+    check "and keeps the frame's aspect on a larger screen" \
+        bash -c '. scripts/xvfb.sh; XVFB_SCREEN=1280x1024x16 xvfb_start || exit 1; "$0" "$@"; s=$?; xvfb_stop; exit $s' \
+        "$build/wine-run.sh" "$build/tests/contract_test.exe" --gtest_brief=1 \
+        --gtest_filter='Win32/DisplayContract*Aspect*'
+    [ "$(mode)" = "$desktop" ] || xrandr -s "$desktop"
+fi
 
 # Where the program draws on its 640x480 screen: the banner is 300x30 at (170, 225), the rate
 # line the first text line at the top left.

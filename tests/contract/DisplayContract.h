@@ -7,6 +7,7 @@
 //   INSTANTIATE_TYPED_TEST_SUITE_P(Name, DisplayContract, D);
 // where D offers:
 //   static std::string Unavailable();  why the driver cannot run here ("" when it can)
+//   static bool Screens(int width, int height);  whether Start can give a screen of that size
 //   void Start(int screenWidth, int screenHeight);  a screen (server, virtual) of that size
 //   platform::Display& Display();  platform::Events& Events();
 //   void Lose(); void Regain();  the window system takes the window away and gives it back
@@ -281,6 +282,7 @@ TYPED_TEST_P(DisplayContract, AFrameKeptWhileAwayGoesUpWholeOnceBack) {
 TYPED_TEST_P(DisplayContract, OnALargerScreenTheFrameKeepsItsAspectBetweenBlackBars) {
     // 640x480 on 1280x1024: twice the size, 32 rows of bar above and below.
     constexpr int kTop = 32, kBottom = 992;
+    if (!TypeParam::Screens(1280, 1024)) GTEST_SKIP() << "no 1280x1024 screen to scale onto";
     this->Start(1280, 1024);
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     const contract::TestFrame frame(this->Display().Format(), 4);
@@ -300,7 +302,7 @@ TYPED_TEST_P(DisplayContract, OnALargerScreenTheFrameKeepsItsAspectBetweenBlackB
         {"bottom left", 0, kBottom - 1, 0, 479}, {"bottom right", 1279, kBottom - 1, 639, 479},
         {"bar below", 640, kBottom, -1, -1},
     };
-    const auto near = [](std::uint32_t a, std::uint32_t b) {
+    const auto alike = [](std::uint32_t a, std::uint32_t b) {
         for (int shift = 0; shift < 24; shift += 8)
             if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
                          static_cast<int>((b >> shift) & 0xFF)) > 8)
@@ -309,7 +311,7 @@ TYPED_TEST_P(DisplayContract, OnALargerScreenTheFrameKeepsItsAspectBetweenBlackB
     };
     for (const auto& p : points) {
         const std::uint32_t want = p.frameX < 0 ? 0 : frame.At(p.frameX, p.frameY);
-        EXPECT_TRUE(near(s->At(p.x, p.y), want))
+        EXPECT_TRUE(alike(s->At(p.x, p.y), want))
             << p.where << " at " << p.x << "," << p.y << ": got " << std::hex << s->At(p.x, p.y)
             << ", want " << want;
     }

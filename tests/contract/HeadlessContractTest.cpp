@@ -12,6 +12,7 @@ namespace {
 class HeadlessDisplay {
   public:
     static std::string Unavailable() { return ""; }
+    static bool Screens(int, int) { return true; }
     void Start(int screenWidth, int screenHeight) {
         d_.emplace();
         d_->screenWidth = screenWidth;

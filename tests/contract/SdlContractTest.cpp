@@ -18,6 +18,7 @@ class SdlOnXvfb {
     static std::string Unavailable() {
         return tests::OnPath("Xvfb") ? "" : "Xvfb is not installed";
     }
+    static bool Screens(int, int) { return true; }
     ~SdlOnXvfb() { End(); }
 
     void Start(int screenWidth, int screenHeight) {
