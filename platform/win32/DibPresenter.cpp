@@ -85,7 +85,7 @@ void DibPresenter::Show(const PresentOptions& options, bool whole) {
 
 void DibPresenter::DrawChanged(const PresentOptions& options) {
     const bool scaled = dest_.Width() != frameWidth_ || dest_.Height() != frameHeight_;
-    if (kept_.WholeNext() || scaled) {
+    if (kept_.TakeWhole() || scaled) {
         // Scaled, a piece of the frame would not land on the same pixels as the whole does.
         PaintWhole(windowDc_);
         return;
@@ -118,7 +118,11 @@ void DibPresenter::PaintWhole(HDC dc) {
     else
         StretchBlt(dc, dest_.left, dest_.top, dest_.Width(), dest_.Height(), frameDc_, 0, 0,
                    frameWidth_, frameHeight_, SRCCOPY);
-    kept_.TakeWhole();  // the window shows it now
+}
+
+void DibPresenter::Paint(HDC dc) {
+    kept_.WholeAgain();
+    if (!kept_.Holds() || kept_.TakeWhole()) PaintWhole(dc);
 }
 
 }  // namespace platform::win32

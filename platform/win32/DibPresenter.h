@@ -36,14 +36,17 @@ class DibPresenter {
     // Sends the window what it does not show yet: `changed`, or the whole frame and its bars
     // after `whole` or anything that lost the window's pixels.
     void Show(const PresentOptions& options, bool whole);
-    // The whole frame and the bars, or black before any frame, into `dc`.
-    void PaintWhole(HDC__* dc);
+    // The window's picture was lost (WM_PAINT): the kept frame goes up whole again into `dc`,
+    // or black before any frame.
+    void Paint(HDC__* dc);
     // The window no longer shows the kept frame.
     void NeedWhole() { kept_.WholeAgain(); }
 
   private:
     void EnsureFrame(int width, int height);
     void DrawChanged(const PresentOptions& options);
+    // The whole frame and the bars, or black before any frame.
+    void PaintWhole(HDC__* dc);
     void Fit();
 
     HWND__* window_ = nullptr;

@@ -82,7 +82,7 @@ std::intptr_t Win32Display::OnMessage(HWND window, unsigned message, std::uintpt
         case WM_PAINT: {
             PAINTSTRUCT paint;
             BeginPaint(window_, &paint);
-            dib_.PaintWhole(windowDc_);
+            dib_.Paint(windowDc_);
             EndPaint(window_, &paint);
             Push(Event::Paint);
             return 0;
