@@ -9,6 +9,10 @@ namespace platform {
 
 namespace {
 
+constexpr int kMaxSide = 16384;     // pixels; beyond any display
+constexpr int kMaxIconSide = 1024;  // pixels
+constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
+
 std::string Size(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -73,7 +77,7 @@ void DisplayChecks::Present(const FrameView& frame) const {
     if (frame.pitch < w || frame.pitch > kMaxPitch)
         throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +
                           " pixels does not fit a width of " + std::to_string(w));
-    if (ModeSet() && (w != modeWidth_ || h != modeHeight_))
+    if (modeWidth_ > 0 && (w != modeWidth_ || h != modeHeight_))
         throw DriverError("Present: a " + Size(w, h) + " frame on a " +
                           Size(modeWidth_, modeHeight_) + " display mode");
 }

@@ -10,10 +10,6 @@ namespace platform {
 
 class DisplayChecks {
   public:
-    static constexpr int kMaxSide = 16384;     // pixels; beyond any display
-    static constexpr int kMaxIconSide = 1024;  // pixels
-    static constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
-
     // Once, with a window size and icon images that can be used.
     void CreateWindow(const WindowDesc& desc) const;
     // The driver made the window.
@@ -29,10 +25,6 @@ class DisplayChecks {
     // Pixels, a size there can be, a pitch that holds the width, and the mode's size when
     // one is set.
     void Present(const FrameView& frame) const;
-
-    bool ModeSet() const { return modeWidth_ > 0; }
-    int ModeWidth() const { return modeWidth_; }
-    int ModeHeight() const { return modeHeight_; }
 
   private:
     bool created_ = false;

@@ -34,10 +34,8 @@ void HeadlessDriver::CreateWindow(const WindowDesc& desc) {
     checks_.CreateWindow(desc);
     if (noDisplay) throw DriverError("cannot open the display: no display (headless)");
     checks_.WindowCreated();
-    kept_.WholeAgain();
     window = desc;
     windowCreated = true;
-    activity_.SetFocused(true);
 }
 
 void HeadlessDriver::ShowWindow() {

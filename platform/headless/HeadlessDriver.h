@@ -30,7 +30,9 @@ class HeadlessDriver : public Display, public Events, public System {
     };
 
     explicit HeadlessDriver(PixelFormat format = kRgb565, Fonts* fonts = nullptr)
-        : drivers{this, this, this, fonts}, format_(format) {}
+        : drivers{this, this, this, fonts}, format_(format) {
+        activity_.SetFocused(true);  // until another program takes the focus
+    }
     HeadlessDriver(const HeadlessDriver&) = delete;
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
