@@ -67,10 +67,9 @@ class DisplayContract : public ::testing::Test {
         if (const std::string why = D::Unavailable(); !why.empty()) GTEST_SKIP() << why;
     }
 
-    D& Start(int screenWidth = contract::TestFrame::kWidth,
-             int screenHeight = contract::TestFrame::kHeight) {
+    void Start(int screenWidth = contract::TestFrame::kWidth,
+               int screenHeight = contract::TestFrame::kHeight) {
         driver_.Start(screenWidth, screenHeight);
-        return driver_;
     }
     platform::Display& Display() { return driver_.Display(); }
 
@@ -205,7 +204,7 @@ TYPED_TEST_P(DisplayContract, EachPreconditionIsRefusedWithItsOneText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        this->Start();
+        ASSERT_NO_FATAL_FAILURE(this->Start());
         if (c.shownExclusive) {
             ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
         }
@@ -226,7 +225,7 @@ TYPED_TEST_P(DisplayContract, EachPreconditionIsRefusedWithItsOneText) {
 }
 
 TYPED_TEST_P(DisplayContract, ActiveAndLossCountFollowALossAndARegain) {
-    this->Start();
+    ASSERT_NO_FATAL_FAILURE(this->Start());
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     const std::uint32_t before = this->Display().LossCount();
     for (std::uint32_t round = 1; round <= 2; ++round) {
@@ -245,7 +244,7 @@ TYPED_TEST_P(DisplayContract, ActiveAndLossCountFollowALossAndARegain) {
 }
 
 TYPED_TEST_P(DisplayContract, TheKeptFrameGoesUpWholeAfterAnExpose) {
-    this->Start();
+    ASSERT_NO_FATAL_FAILURE(this->Start());
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     contract::TestFrame frame(this->Display().Format(), 3);
     ASSERT_NO_THROW(this->Present(frame));
@@ -261,7 +260,7 @@ TYPED_TEST_P(DisplayContract, TheKeptFrameGoesUpWholeAfterAnExpose) {
 }
 
 TYPED_TEST_P(DisplayContract, AFrameKeptWhileAwayGoesUpWholeOnceBack) {
-    this->Start();
+    ASSERT_NO_FATAL_FAILURE(this->Start());
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     contract::TestFrame frame(this->Display().Format(), 2);
     ASSERT_NO_THROW(this->Present(frame));
@@ -283,7 +282,7 @@ TYPED_TEST_P(DisplayContract, OnALargerScreenTheFrameKeepsItsAspectBetweenBlackB
     // 640x480 on 1280x1024: twice the size, 32 rows of bar above and below.
     constexpr int kTop = 32, kBottom = 992;
     if (!TypeParam::Screens(1280, 1024)) GTEST_SKIP() << "no 1280x1024 screen to scale onto";
-    this->Start(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(this->Start(1280, 1024));
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     const contract::TestFrame frame(this->Display().Format(), 4);
     ASSERT_NO_THROW(this->Present(frame));
@@ -318,7 +317,7 @@ TYPED_TEST_P(DisplayContract, OnALargerScreenTheFrameKeepsItsAspectBetweenBlackB
 }
 
 TYPED_TEST_P(DisplayContract, APresentThatDoesNotWaitIsTakenWhileOneIsPending) {
-    this->Start();
+    ASSERT_NO_FATAL_FAILURE(this->Start());
     ASSERT_NO_FATAL_FAILURE(this->ShowExclusive());
     const contract::TestFrame first(this->Display().Format(), 5),
         second(this->Display().Format(), 6);
