@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,24 @@
 #include "platform/posix/PosixSystem.h"
 
 namespace {
+
+// Beyond the shared ReadFile table: a FIFO nobody ever writes to, which an open that waits
+// for a writer would never return from.
+TEST(PosixSystem, AFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::filesystem::path fifo =
+        std::filesystem::temp_directory_path() / ("tarnavel-fifo-" + std::to_string(getpid()));
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    platform::PosixSystem system;
+    try {
+        system.ReadFile(fifo.string(), 100);
+        ADD_FAILURE() << "read";
+    } catch (const platform::FileError& e) {
+        EXPECT_EQ(e.WhatKind(), platform::FileError::Kind::Access) << e.what();
+        EXPECT_EQ(e.Path(), fifo.string());
+    }
+    std::filesystem::remove(fifo);
+}
 
 TEST(PosixSystem, TheProgramDirectoryIsTheBinarysOwn) {
     platform::PosixSystem system;

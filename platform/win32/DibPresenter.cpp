@@ -18,17 +18,19 @@ DibPresenter::~DibPresenter() {
     if (frameBitmap_) DeleteObject(frameBitmap_);
 }
 
-void DibPresenter::SetScreen(bool fit, int screenWidth, int screenHeight) {
+void DibPresenter::SetScreen(bool fit, const Rect& screen) {
     fit_ = fit;
-    screenWidth_ = screenWidth;
-    screenHeight_ = screenHeight;
+    screen_ = screen;
     if (frameWidth_ > 0) Fit();
     kept_.WholeAgain();
 }
 
 void DibPresenter::Fit() {
-    dest_ = fit_ ? PlaceFrame(frameWidth_, frameHeight_, screenWidth_, screenHeight_)
-                 : Rect{0, 0, frameWidth_, frameHeight_};
+    dest_ = Rect{0, 0, frameWidth_, frameHeight_};
+    if (!fit_) return;
+    dest_ = PlaceFrame(frameWidth_, frameHeight_, screen_.Width(), screen_.Height());
+    dest_ = {dest_.left + screen_.left, dest_.top + screen_.top, dest_.right + screen_.left,
+             dest_.bottom + screen_.top};
 }
 
 void DibPresenter::EnsureFrame(int width, int height) {

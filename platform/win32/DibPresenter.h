@@ -26,9 +26,9 @@ class DibPresenter {
         window_ = window;
         windowDc_ = windowDc;
     }
-    // Where frames go: scaled onto the whole screen with `fit`, else at the window's corner
-    // as they are.
-    void SetScreen(bool fit, int screenWidth, int screenHeight);
+    // Where frames go: scaled into `screen` (client coordinates) with `fit`, else at the
+    // window's corner as they are. The rest of the window is black.
+    void SetScreen(bool fit, const Rect& screen);
 
     // Copies the frame into the DIB (a new size makes a new DIB); returns whether the whole
     // of it is new. Throws DriverError when GDI cannot make the bitmap.
@@ -57,7 +57,7 @@ class DibPresenter {
     int frameWidth_ = 0, frameHeight_ = 0;
     KeptFrame kept_;  // in the DIB section: the last frame presented
     bool fit_ = false;
-    int screenWidth_ = 0, screenHeight_ = 0;
+    Rect screen_;
     Rect dest_;  // where the frame goes in the window
 };
 
