@@ -77,11 +77,11 @@ class Run:
         return target, session
 
     def flips(self, session):
-        return self.browser.evaluate(session, 'Module.presentStats ? Module.presentStats.frames : 0')
+        return self.browser.evaluate(session, 'window.Module && Module.presentStats ? Module.presentStats.frames : 0')
 
     def wait_flips(self, session, more, timeout=5):
         start = self.flips(session) or 0
-        return self.browser.wait_for(session, 'Module.presentStats && Module.presentStats.frames >= %d'
+        return self.browser.wait_for(session, 'window.Module && Module.presentStats && Module.presentStats.frames >= %d'
                                      % (start + more), timeout)
 
     def rate_line(self, session):
