@@ -74,6 +74,8 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix='tarnavel-chromium-')
         args = [find_chromium(), '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                # Containers often have a small /dev/shm.
+                '--disable-dev-shm-usage',
                 '--user-data-dir=' + self.profile, '--remote-debugging-port=0', 'about:blank']
         if os.geteuid() == 0:
             args.insert(1, '--no-sandbox')
