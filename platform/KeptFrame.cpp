@@ -22,8 +22,14 @@ void CopyRects(const FrameView& from, std::uint16_t* to, int toPitch, std::span<
 }
 
 void KeptFrame::Reserve(int width, int height) {
-    if (width == width_ && height == height_) return;
-    pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    if (pixels_ == own_.data() && width == width_ && height == height_) return;
+    own_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    Use(own_.data(), width, width, height);
+}
+
+void KeptFrame::Use(std::uint16_t* pixels, int pitch, int width, int height) {
+    pixels_ = pixels;
+    pitch_ = pitch;
     width_ = width;
     height_ = height;
     holds_ = false;
@@ -31,8 +37,8 @@ void KeptFrame::Reserve(int width, int height) {
 }
 
 void KeptFrame::Keep(const FrameView& frame, std::span<const Rect> changed, bool all) {
-    Reserve(frame.width, frame.height);
-    CopyRects(frame, pixels_.data(), width_, changed, all || !holds_);
+    if (frame.width != width_ || frame.height != height_) Reserve(frame.width, frame.height);
+    CopyRects(frame, pixels_, pitch_, changed, all || !holds_);
     holds_ = true;
 }
 

@@ -22,12 +22,15 @@ class KeptFrame {
     // Room for width x height frames; allocates only for a new size, so frames of the mode
     // are then kept without allocating. A new size holds no frame yet.
     void Reserve(int width, int height);
+    // Keeps frames in memory of the caller's instead (a bitmap the system draws from), of
+    // width x height at `pitch` pixels a row, until the next Use or Reserve. Holds no frame.
+    void Use(std::uint16_t* pixels, int pitch, int width, int height);
     // Keeps `frame`: only `changed` when `all` is false and the frame before was of the same
     // size, else the whole of it. A frame of another size than reserved is made room for.
     void Keep(const FrameView& frame, std::span<const Rect> changed, bool all);
     // Whether a frame is kept, and the frame.
     bool Holds() const { return holds_; }
-    FrameView View() const { return {pixels_.data(), width_, width_, height_}; }
+    FrameView View() const { return {pixels_, pitch_, width_, height_}; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -43,8 +46,9 @@ class KeptFrame {
     }
 
   private:
-    std::vector<std::uint16_t> pixels_;
-    int width_ = 0, height_ = 0;
+    std::vector<std::uint16_t> own_;
+    std::uint16_t* pixels_ = nullptr;
+    int pitch_ = 0, width_ = 0, height_ = 0;
     bool holds_ = false;
     bool wholeNext_ = true;
 };

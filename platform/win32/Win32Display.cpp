@@ -1,3 +1,5 @@
+// The window, exclusive use and the display mode, the activation that decides them, and
+// presenting at the pace of the refresh; the frames themselves go through the DIB presenter.
 #include "platform/win32/Win32Display.h"
 
 // windows.h first: the others build on its types.
@@ -7,10 +9,6 @@
 #include <wtsapi32.h>
 // The contract's method of that name, not user32's macro.
 #undef CreateWindow
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/DriverError.h"
 #include "platform/win32/Clock.h"
@@ -23,18 +21,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"TarnavelWindow";
 // Not in every SDK's headers; the value is fixed by the API.
 constexpr DWORD kHighResolutionTimer = 0x00000002;
-constexpr int kResourceIcon = 1;  // the icon in tarnavel.rc
-
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<Win32Display*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self) return self->OnMessage(window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 void RegisterWindowClass(HINSTANCE instance) {
     WNDCLASSEXW existing{};
@@ -44,54 +30,13 @@ void RegisterWindowClass(HINSTANCE instance) {
     wc.cbSize = sizeof wc;
     // A DC of its own: presenting then needs no GetDC per frame.
     wc.style = CS_OWNDC;
-    wc.lpfnWndProc = WindowProc;
+    wc.lpfnWndProc = Win32Display::WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = kClassName;
     if (!RegisterClassExW(&wc))
         throw DriverError("cannot register the window class: " + SystemMessage(GetLastError()));
-}
-
-// An icon from 0xAARRGGBB pixels: a 32-bit DIB carries the alpha, the mask is unused.
-HICON MakeIcon(const IconImage& image) {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.argb.size() != static_cast<std::size_t>(image.width) * image.height)
-        return nullptr;
-    BITMAPV5HEADER header{};
-    header.bV5Size = sizeof header;
-    header.bV5Width = image.width;
-    header.bV5Height = -image.height;  // top-down
-    header.bV5Planes = 1;
-    header.bV5BitCount = 32;
-    header.bV5Compression = BI_BITFIELDS;
-    header.bV5RedMask = 0x00FF0000;
-    header.bV5GreenMask = 0x0000FF00;
-    header.bV5BlueMask = 0x000000FF;
-    header.bV5AlphaMask = 0xFF000000;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
-                                      DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, screen);
-    if (!colour) return nullptr;
-    std::memcpy(bits, image.argb.data(), image.argb.size() * sizeof(std::uint32_t));
-    HBITMAP mask = CreateBitmap(image.width, image.height, 1, 1, nullptr);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmColor = colour;
-    info.hbmMask = mask;
-    HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
-    DeleteObject(colour);
-    if (mask) DeleteObject(mask);
-    return icon;
-}
-
-const IconImage* NearestIcon(const std::vector<IconImage>& images, int size) {
-    const IconImage* best = nullptr;
-    for (const IconImage& image : images)
-        if (!best || std::abs(image.width - size) < std::abs(best->width - size)) best = &image;
-    return best;
 }
 
 DEVMODEW CurrentMode(const std::wstring& device) {
@@ -121,15 +66,6 @@ Win32Display::~Win32Display() {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
     }
-    if (frameDc_) {
-        SelectObject(frameDc_, frameOld_);
-        DeleteDC(frameDc_);
-    }
-    if (frameBitmap_) DeleteObject(frameBitmap_);
-    if (ownIcons_) {
-        if (bigIcon_) DestroyIcon(bigIcon_);
-        if (smallIcon_) DestroyIcon(smallIcon_);
-    }
     if (dwmapi_) FreeLibrary(static_cast<HMODULE>(dwmapi_));
     CloseHandle(timer_);
     if (raisedTimerResolution_) timeEndPeriod(1);
@@ -154,21 +90,8 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     windowDc_ = GetDC(window_);
     SetStretchBltMode(windowDc_, COLORONCOLOR);
 
-    // The icons: the description's images, else the program file's own.
-    const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
-    if (!desc.icon.empty()) {
-        bigIcon_ = MakeIcon(*NearestIcon(desc.icon, big));
-        smallIcon_ = MakeIcon(*NearestIcon(desc.icon, small));
-        ownIcons_ = true;
-    } else {
-        bigIcon_ = static_cast<HICON>(
-            LoadImageW(instance, MAKEINTRESOURCEW(kResourceIcon), IMAGE_ICON, big, big, LR_SHARED));
-        smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kResourceIcon),
-                                                   IMAGE_ICON, small, small, LR_SHARED));
-    }
-    if (bigIcon_) SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    if (smallIcon_)
-        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    dib_.Attach(window_, windowDc_);
+    icons_.Set(window_, desc.icon);
 
     // Locking the workstation counts as going away.
     sessionNotices_ = WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION) != FALSE;
@@ -277,17 +200,13 @@ void Win32Display::ReadScreen() {
     refreshHz_ = hz > 1 ? static_cast<int>(hz) : 0;
     pacer_.SetRefresh(refreshHz_);
     pacer_.Reset();
-    if (frameWidth_ > 0) {
-        dest_ = exclusive_ ? FitFrame(frameWidth_, frameHeight_, screenWidth_, screenHeight_)
-                           : Box{0, 0, frameWidth_, frameHeight_};
-    }
-    needWhole_ = true;
+    dib_.SetScreen(exclusive_, screenWidth_, screenHeight_);
 }
 
 void Win32Display::CoverScreen() {
     SetWindowPos(window_, HWND_TOPMOST, screenLeft_, screenTop_, screenWidth_, screenHeight_,
                  SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    needWhole_ = true;
+    dib_.NeedWhole();
 }
 
 void Win32Display::GiveBack() {
@@ -320,7 +239,7 @@ void Win32Display::UpdateActive() {
 
 void Win32Display::GoAway() {
     pacer_.Reset();
-    needWhole_ = true;
+    dib_.NeedWhole();
     if (!exclusive_) return;
     // The desktop gets its mode back while the program is away; the wanted mode is kept.
     const bool wanted = modeWanted_;
@@ -333,7 +252,7 @@ void Win32Display::GoAway() {
 
 void Win32Display::ComeBack() {
     pacer_.Reset();
-    needWhole_ = true;
+    dib_.NeedWhole();
     if (!exclusive_) return;
     // Set again only if it was given up: at start it is already in place.
     if (modeWanted_ && mode_ == ModeKind::Desktop) ApplyMode();
@@ -341,218 +260,19 @@ void Win32Display::ComeBack() {
     InvalidateRect(window_, nullptr, FALSE);
 }
 
-// ---- events -----------------------------------------------------------------------------
-
-void Win32Display::Push(Event event) {
-    if (queueCount_ == queue_.size()) return;  // a backlog this deep is not worth keeping
-    queue_[(queueHead_ + queueCount_) % queue_.size()] = event;
-    ++queueCount_;
-}
-
-void Win32Display::Pump() {
-    MSG message;
-    while (queueCount_ == 0 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-bool Win32Display::Poll(Event& event) {
-    Pump();
-    UpdateActive();
-    if (queueCount_ == 0) return false;
-    event = queue_[queueHead_];
-    queueHead_ = (queueHead_ + 1) % queue_.size();
-    --queueCount_;
-    return true;
-}
-
-void Win32Display::WaitForEvent(int timeoutMs) {
-    if (queueCount_ > 0) return;
-    HANDLE wake = static_cast<HANDLE>(wake_);
-    // Returns at once while messages wait in the queue, seen or not, and while a request to
-    // end is pending.
-    MsgWaitForMultipleObjectsEx(wake ? 1 : 0, wake ? &wake : nullptr,
-                                timeoutMs < 0 ? 0 : static_cast<DWORD>(timeoutMs), QS_ALLINPUT,
-                                MWMO_INPUTAVAILABLE);
-}
-
-std::intptr_t Win32Display::OnMessage(HWND window, unsigned message, std::uintptr_t wParam,
-                                      std::intptr_t lParam) {
-    // Messages arrive while CreateWindowEx runs, before it returns the handle.
-    if (!window_) window_ = window;
-    switch (message) {
-        case WM_ACTIVATEAPP:
-            appActive_ = wParam != FALSE;
-            return 0;
-        case WM_LBUTTONDOWN:
-            buttonDown_ = true;
-            SetCapture(window_);
-            return 0;
-        case WM_LBUTTONUP: {
-            const bool wasDown = buttonDown_;
-            buttonDown_ = false;
-            ReleaseCapture();
-            RECT client{};
-            GetClientRect(window_, &client);
-            const POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (wasDown && PtInRect(&client, at)) Push(Event::Click);
-            return 0;
-        }
-        case WM_CAPTURECHANGED:
-            buttonDown_ = false;
-            return 0;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            BeginPaint(window_, &paint);
-            PaintWhole(windowDc_);
-            EndPaint(window_, &paint);
-            Push(Event::Paint);
-            return 0;
-        }
-        case WM_ERASEBKGND:
-            return 1;  // the paint covers every pixel
-        case WM_CLOSE:
-            Push(Event::Close);
-            return 0;
-        case WM_DISPLAYCHANGE:
-            displayChanged_ = true;
-            break;
-        case WM_SYSCOMMAND:
-            // No screen saver or monitor power-down over the animation.
-            if (active_ && exclusive_ &&
-                ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
-                return 0;
-            break;
-        case WM_POWERBROADCAST:
-            if (wParam == PBT_APMSUSPEND) suspended_ = true;
-            if (wParam == PBT_APMRESUMEAUTOMATIC || wParam == PBT_APMRESUMESUSPEND)
-                suspended_ = false;
-            return TRUE;
-        case WM_WTSSESSION_CHANGE:
-            if (wParam == WTS_SESSION_LOCK) locked_ = true;
-            if (wParam == WTS_SESSION_UNLOCK) locked_ = false;
-            return 0;
-        default:
-            break;
-    }
-    return DefWindowProcW(window_, message, wParam, lParam);
-}
-
 // ---- presenting -------------------------------------------------------------------------
-
-void Win32Display::EnsureFrame(int width, int height) {
-    if (frameBitmap_ && width == frameWidth_ && height == frameHeight_) return;
-    struct {
-        BITMAPINFOHEADER header;
-        DWORD masks[3];
-    } info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = width;
-    info.header.biHeight = -height;  // top-down, like the frames
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 16;
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = kRgb565.redMask;
-    info.masks[1] = kRgb565.greenMask;
-    info.masks[2] = kRgb565.blueMask;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(windowDc_, reinterpret_cast<BITMAPINFO*>(&info),
-                                      DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
-        throw DriverError("cannot make the frame bitmap: " + SystemMessage(GetLastError()));
-    if (!frameDc_) {
-        frameDc_ = CreateCompatibleDC(windowDc_);
-        if (!frameDc_) {
-            DeleteObject(bitmap);
-            throw DriverError("cannot make a memory DC: " + SystemMessage(GetLastError()));
-        }
-        frameOld_ = SelectObject(frameDc_, bitmap);
-    } else {
-        SelectObject(frameDc_, bitmap);
-        DeleteObject(frameBitmap_);
-    }
-    frameBitmap_ = bitmap;
-    framePixels_ = static_cast<std::uint16_t*>(bits);
-    frameWidth_ = width;
-    frameHeight_ = height;
-    haveFrame_ = false;
-    dest_ = exclusive_ ? FitFrame(width, height, screenWidth_, screenHeight_)
-                       : Box{0, 0, width, height};
-    needWhole_ = true;
-}
 
 void Win32Display::Present(const FrameView& frame, const PresentOptions& options) {
     if (!window_) throw DriverError("Present: no window");
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
-    EnsureFrame(frame.width, frame.height);
-    // The DIB keeps the frame, so a paint or a return shows it even if it came while away.
-    const auto copyRows = [&](int left, int top, int right, int bottom) {
-        left = std::max(left, 0);
-        top = std::max(top, 0);
-        right = std::min(right, frame.width);
-        bottom = std::min(bottom, frame.height);
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(framePixels_ + static_cast<std::ptrdiff_t>(y) * frameWidth_ + left,
-                        frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.pitch + left,
-                        static_cast<std::size_t>(right - left) * sizeof(std::uint16_t));
-    };
-    const bool whole = !options.partial || !haveFrame_;
-    GdiFlush();  // nothing of GDI's may still be using the DIB's memory
-    if (whole)
-        copyRows(0, 0, frame.width, frame.height);
-    else
-        for (const Rect& r : options.changed) copyRows(r.left, r.top, r.right, r.bottom);
-    haveFrame_ = true;
-
+    const bool whole = dib_.Keep(frame, options);
     if (!active_) {
-        needWhole_ = true;
+        dib_.NeedWhole();
         return;
     }
     if (options.waitForRefresh) WaitForShown();
-    if (whole) needWhole_ = true;
-    DrawChanged(options);
-    GdiFlush();
+    dib_.Show(options, whole);
     pacer_.Presented(NowNs());
-}
-
-void Win32Display::DrawChanged(const PresentOptions& options) {
-    const bool scaled = dest_.width != frameWidth_ || dest_.height != frameHeight_;
-    if (needWhole_ || scaled) {
-        // Scaled, a piece of the frame would not land on the same pixels as the whole does.
-        PaintWhole(windowDc_);
-        return;
-    }
-    for (const Rect& r : options.changed) {
-        const int left = std::max(r.left, 0), top = std::max(r.top, 0);
-        const int right = std::min(r.right, frameWidth_), bottom = std::min(r.bottom, frameHeight_);
-        if (left >= right || top >= bottom) continue;
-        BitBlt(windowDc_, dest_.left + left, dest_.top + top, right - left, bottom - top, frameDc_,
-               left, top, SRCCOPY);
-    }
-}
-
-void Win32Display::PaintWhole(HDC dc) {
-    RECT client{};
-    GetClientRect(window_, &client);
-    const int width = client.right - client.left, height = client.bottom - client.top;
-    if (!haveFrame_) {
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return;
-    }
-    std::array<Box, 4> bars;
-    const int n = Bars(dest_, width, height, bars);
-    for (int i = 0; i < n; ++i) {
-        const Box& b = bars[static_cast<std::size_t>(i)];
-        const RECT bar{b.left, b.top, b.left + b.width, b.top + b.height};
-        FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-    if (dest_.width == frameWidth_ && dest_.height == frameHeight_)
-        BitBlt(dc, dest_.left, dest_.top, frameWidth_, frameHeight_, frameDc_, 0, 0, SRCCOPY);
-    else
-        StretchBlt(dc, dest_.left, dest_.top, dest_.width, dest_.height, frameDc_, 0, 0,
-                   frameWidth_, frameHeight_, SRCCOPY);
-    needWhole_ = false;
 }
 
 bool Win32Display::PresentPending() const {

@@ -11,12 +11,12 @@
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Pacer.h"
+#include "platform/win32/DibPresenter.h"
 #include "platform/win32/Geometry.h"
+#include "platform/win32/Win32Icon.h"
 
 struct HWND__;
 struct HDC__;
-struct HBITMAP__;
-struct HICON__;
 
 namespace platform::win32 {
 
@@ -53,11 +53,13 @@ class Win32Display final : public Display, public Events {
     // How the mode asked for was had; Desktop when none is held.
     ModeKind Mode() const { return mode_; }
 
-    // The window procedure's work, for the messages of this window.
-    std::intptr_t OnMessage(HWND__* window, unsigned message, std::uintptr_t wParam,
-                            std::intptr_t lParam);
+    // The window class's procedure; hands this window's messages to OnMessage.
+    static std::intptr_t __stdcall WindowProc(HWND__* window, unsigned message,
+                                              std::uintptr_t wParam, std::intptr_t lParam);
 
   private:
+    std::intptr_t OnMessage(HWND__* window, unsigned message, std::uintptr_t wParam,
+                            std::intptr_t lParam);
     void Push(Event event);
     void Pump();
     void UpdateActive();
@@ -67,23 +69,13 @@ class Win32Display final : public Display, public Events {
     void PutDesktopModeBack();
     void CoverScreen();
     void ReadScreen();
-    void PaintWhole(HDC__* dc);
-    void DrawChanged(const PresentOptions& options);
     void WaitForShown();
-    void EnsureFrame(int width, int height);
     void MeasureDwm();
 
     HWND__* window_ = nullptr;
     HDC__* windowDc_ = nullptr;  // the class's own DC, kept for the window's life
-    HDC__* frameDc_ = nullptr;
-    HBITMAP__* frameBitmap_ = nullptr;
-    void* frameOld_ = nullptr;
-    std::uint16_t* framePixels_ = nullptr;  // the DIB section: the last frame presented
-    int frameWidth_ = 0, frameHeight_ = 0;
-    bool haveFrame_ = false;
-    HICON__* bigIcon_ = nullptr;
-    HICON__* smallIcon_ = nullptr;
-    bool ownIcons_ = false;
+    DibPresenter dib_;
+    WindowIcons icons_;
     bool sessionNotices_ = false;
     WindowDesc desc_;
     long style_ = 0;
@@ -95,7 +87,6 @@ class Win32Display final : public Display, public Events {
     int wantedWidth_ = 0, wantedHeight_ = 0, wantedBits_ = 0;
     ModeKind mode_ = ModeKind::Desktop;
     int screenLeft_ = 0, screenTop_ = 0, screenWidth_ = 0, screenHeight_ = 0;
-    Box dest_;  // where the frame goes in the window
     int refreshHz_ = 0;
 
     bool shown_ = false;
@@ -105,7 +96,6 @@ class Win32Display final : public Display, public Events {
     bool displayChanged_ = false;
     bool active_ = false;
     std::uint32_t losses_ = 0;
-    bool needWhole_ = true;  // the window does not show the kept frame
     bool buttonDown_ = false;
 
     std::array<Event, 64> queue_{};

@@ -71,6 +71,24 @@ TEST(KeptFrame, AFirstFrameOrANewSizeIsKeptWhole) {
     EXPECT_EQ(k.Width(), kW - 1);
 }
 
+TEST(KeptFrame, KeepsIntoTheCallersMemoryAtItsPitch) {
+    constexpr int kTheirPitch = kW + 3;
+    std::vector<std::uint16_t> bitmap(kTheirPitch * kH, 0xFFFF);
+    KeptFrame k;
+    k.Use(bitmap.data(), kTheirPitch, kW, kH);
+    EXPECT_FALSE(k.Holds());
+    EXPECT_TRUE(k.WholeNext());
+    k.Keep(Frame(40).View(), std::vector<Rect>{{0, 0, 1, 1}}, false);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) EXPECT_EQ(bitmap[y * kTheirPitch + x], 40 + y * kW + x);
+        EXPECT_EQ(bitmap[y * kTheirPitch + kW], 0xFFFF) << "the padding is not the frame's";
+    }
+    k.Keep(Frame(90).View(), std::vector<Rect>{{2, 1, 3, 2}}, false);
+    EXPECT_EQ(bitmap[1 * kTheirPitch + 2], 90 + 1 * kW + 2);
+    EXPECT_EQ(bitmap[1 * kTheirPitch + 3], 40 + 1 * kW + 3);
+    EXPECT_EQ(k.View().pixels, bitmap.data());
+}
+
 TEST(KeptFrame, WholeAgainAfterEachEventThatLosesTheScreen) {
     KeptFrame k;
     EXPECT_TRUE(k.TakeWhole()) << "nothing is on the screen at first";
