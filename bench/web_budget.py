@@ -80,7 +80,7 @@ def main():
         os.path.getsize(wasm), gzip9(wasm), plain, plain_packed,
         100.0 * (os.path.getsize(wasm) - plain) / plain, 100.0 * (gzip9(wasm) - plain_packed) / plain_packed))
 
-    server = cdp.Server(build, {'page': None})
+    server = cdp.Server(build, {'page': {}})
     browser = cdp.Browser()
     try:
         firsts = []

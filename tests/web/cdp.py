@@ -15,10 +15,10 @@ import websocket
 
 
 class Server:
-    """Serves `root` under every folder name in `strips`, each answering its own way for
-    texture.bmp: the file itself (None), 404 (b''), or the bytes given. Counts the requests."""
+    """Serves `root` under every folder named in `folders`, each with its own answers for some
+    files: {name: bytes}, where b'' is a 404. Counts the requests by path."""
 
-    def __init__(self, root, strips):
+    def __init__(self, root, folders):
         self.counts = {}
         lock = threading.Lock()
         outer = self
@@ -31,19 +31,16 @@ class Server:
                 path = self.path.split('?')[0]
                 with lock:
                     outer.counts[path] = outer.counts.get(path, 0) + 1
-                parts = path.strip('/').split('/')
-                folder, name = (parts[0], '/'.join(parts[1:]) or 'index.html') if len(parts) > 0 else ('', '')
-                if folder not in strips or '..' in name:
+                folder, _, name = path.strip('/').partition('/')
+                name = name or 'index.html'
+                if folder not in folders or '..' in name:
                     return self.send_error(404)
-                if name == 'texture.bmp' and strips[folder] is not None:
-                    body = strips[folder]
-                    if not body:
-                        return self.send_error(404)
-                else:
+                body = folders[folder].get(name)
+                if body is None:
                     file = os.path.join(root, name)
-                    if not os.path.isfile(file):
-                        return self.send_error(404)
-                    body = open(file, 'rb').read()
+                    body = open(file, 'rb').read() if os.path.isfile(file) else b''
+                if not body:
+                    return self.send_error(404)
                 types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'}
                 self.send_response(200)
                 self.send_header('Content-Type', types.get(os.path.splitext(name)[1], 'application/octet-stream'))

@@ -64,7 +64,9 @@ class Run:
         frames = os.path.join(self.out, 'web-reference.json')
         subprocess.run([reference, 'frames', build, frames], check=True)
         self.expected = json.load(open(frames))
-        self.server = cdp.Server(build, {'ok': None, 'missing': b'', 'garbled': GARBLED})
+        self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
+                                         'garbled': {'texture.bmp': GARBLED},
+                                         'nowasm': {'tarnavel.wasm': b''}})
         self.browser = cdp.Browser()
 
     def close(self):
@@ -230,6 +232,32 @@ class Run:
     def garbled_strip_is_reported(self):
         return self.failing_strip('garbled', GARBLED)
 
+    def full_screen_on_f_and_out_on_escape(self):
+        _, session = self.load('ok')
+        if not self.wait_flips(session, 5):
+            return 'fewer than 5 flips within 5 s'
+        fetched = self.server.count('/ok/texture.bmp')
+        for key, code, number, expect in (('f', 'KeyF', 70, '!!document.fullscreenElement'),
+                                          ('Escape', 'Escape', 27, '!document.fullscreenElement')):
+            for kind in ('keyDown', 'keyUp'):
+                self.browser.send('Input.dispatchKeyEvent', {'type': kind, 'key': key, 'code': code,
+                                                             'windowsVirtualKeyCode': number}, session)
+            if not self.browser.wait_for(session, expect, 3):
+                return 'not %s after %s' % (expect, key)
+            if not self.wait_flips(session, 5):
+                return 'no frames after %s' % key
+        if self.server.count('/ok/texture.bmp') != fetched:
+            return 'full screen was taken for a loss of the display'
+        return None
+
+    def without_its_wasm_it_says_so(self):
+        _, session = self.load('nowasm')
+        status = self.browser.wait_for(session, 'document.body.dataset.status', 5)
+        text = self.browser.evaluate(session, 'document.body.innerText').strip()
+        if status != '1' or not text.startswith('Tarnavel: run-time error: '):
+            return 'status %r, the page says %r' % (status, text)
+        return None
+
     def says_what_is_needed(self, url, script, needed):
         _, session = self.browser.open(script)
         self.browser.send('Page.navigate', {'url': url}, session)
@@ -250,8 +278,10 @@ CASES = [
     Run.animates_at_the_browser_rate_putting_only_what_changed,
     Run.hidden_tab_is_a_loss_and_coming_back_a_regain,
     Run.click_ends_with_status_0,
+    Run.full_screen_on_f_and_out_on_escape,
     Run.missing_strip_is_reported,
     Run.garbled_strip_is_reported,
+    Run.without_its_wasm_it_says_so,
     Run.from_a_file_it_asks_for_a_server,
     Run.without_webassembly_it_says_so,
 ]
