@@ -5,7 +5,7 @@ after navigation from a local server in headless Chromium (putImageData's time o
 clock, whose origin is the navigation); the time per frame in the page (convert and put,
 the driver's own count); and what Asyncify costs: the .wasm linked again without it, and the
 time in each animation frame's callback, which resumes the program (Asyncify's rewind), runs
-one pass and yields again (its unwind).
+one pass and yields again (its unwind), and the rewind alone, up to the put it returns to.
 
 Usage: bench/web_budget.py [BUILD_DIR]   (default build/web, built with the web preset)"""
 
@@ -25,17 +25,22 @@ BUDGET_BYTES = 250 * 1024
 LOADS = 5
 
 TIMING = r'''(() => {
-  const t = window.__bench = {firstPut: 0, callbacks: []};
+  const t = window.__bench = {firstPut: 0, callbacks: [], rewinds: [], start: 0};
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function () {
-    if (!t.firstPut) t.firstPut = performance.now();
+    const now = performance.now();
+    if (!t.firstPut) t.firstPut = now;
+    // The first put of a callback comes as soon as the program is back where it waited.
+    if (t.start) t.rewinds.push(now - t.start);
+    t.start = 0;
     return put.apply(this, arguments);
   };
   const request = window.requestAnimationFrame;
   window.requestAnimationFrame = function (callback) {
     return request.call(window, function (time) {
-      const start = performance.now();
+      const start = t.start = performance.now();
       callback(time);
+      t.start = 0;
       t.callbacks.push(performance.now() - start);
     });
   };
@@ -95,11 +100,16 @@ def main():
         time.sleep(3)
         stats = browser.evaluate(session, 'Module.presentStats')
         callbacks = browser.evaluate(session, 'window.__bench.callbacks')[1:]
+        rewinds = browser.evaluate(session, 'window.__bench.rewinds')
+        isolated = browser.evaluate(session, 'crossOriginIsolated')
         later = 'no later frame took longer' if stats['maxMs'] == first['maxMs'] else 'a later one %.3f ms' % stats['maxMs']
         print('per frame, convert and put: mean %.3f ms over %d frames; the first (whole) %.3f ms, %s' % (
             stats['totalMs'] / stats['frames'], stats['frames'], first['maxMs'], later))
         print('per frame, the animation frame callback (rewind, one pass, unwind): median %.3f ms, '
               'max %.3f ms' % (statistics.median(callbacks), max(callbacks)))
+        print('per frame, Asyncify\'s rewind (the callback\'s start to its put): median %.3f ms, '
+              'max %.3f ms%s' % (statistics.median(rewinds), max(rewinds),
+                                 '' if isolated else ' (page not isolated: 0.1 ms clock)'))
     finally:
         browser.close()
         server.close()

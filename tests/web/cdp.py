@@ -46,6 +46,9 @@ class Server:
                 self.send_header('Content-Type', types.get(os.path.splitext(name)[1], 'application/octet-stream'))
                 self.send_header('Content-Length', str(len(body)))
                 self.send_header('Cache-Control', 'no-store')
+                # Cross-origin isolated, so performance.now() has its finer resolution.
+                self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+                self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
                 self.end_headers()
                 self.wfile.write(body)
 
