@@ -30,7 +30,7 @@ class WebDriver final : public Display, public Events, public System {
     void ShowWindow() override;
     std::intptr_t WindowHandle() const override { return windowCreated_ ? kHandle : 0; }
     // The page is the program's whole screen already: full screen is the page's own (key F).
-    void SetExclusive(bool exclusive) override { exclusive_ = exclusive; }
+    void SetExclusive(bool) override {}
     // Sizes the canvas; the page scales it to fit.
     void SetDisplayMode(int width, int height, int bitsPerPixel) override;
     void RestoreDisplayMode() override {}
@@ -73,7 +73,6 @@ class WebDriver final : public Display, public Events, public System {
 
     TableFonts fonts_;
     bool windowCreated_ = false;
-    bool exclusive_ = false;
     int width_ = 0;
     int height_ = 0;
     Activity activity_;

@@ -10,12 +10,16 @@ mergeInto(LibraryManager.library, {
     frameDue: false,
     frameRequest: 0,
     wake: null,
-    wakeOnEvents: false,
+    waitingForFrame: false,
     timer: 0,
     body: null,
     stats: {frames: 0, totalMs: 0, maxMs: 0},
-    resume: function (byEvent) {
-      if (!web.wake || (byEvent && !web.wakeOnEvents)) return;
+    // Why: 'frame' (an animation frame), 'hidden', 'event' (a click, the tab shown again) or
+    // 'timeout'. A frame's wait ends on its animation frame or when the tab is hidden, which
+    // gets none; a wait for events on anything but an animation frame.
+    resume: function (why) {
+      if (!web.wake) return;
+      if (web.waitingForFrame ? why !== 'frame' && why !== 'hidden' : why === 'frame') return;
       var wakeUp = web.wake;
       web.wake = null;
       clearTimeout(web.timer);
@@ -24,24 +28,22 @@ mergeInto(LibraryManager.library, {
     },
     onPointer: function () {
       web.clicks++;
-      web.resume(true);
+      web.resume('event');
     },
     onVisibility: function () {
       web.hidden = document.hidden;
-      // A frame waiting for its animation frame waits no more once the tab is hidden:
-      // hidden tabs get none.
-      web.resume(!web.hidden);
+      web.resume(web.hidden ? 'hidden' : 'event');
     },
     onFrame: function () {
       web.frameRequest = 0;
       web.frameDue = false;
-      web.resume(false);
+      web.resume('frame');
     },
-    sleep: function (byEvents, timeoutMs) {
+    sleep: function (forFrame, timeoutMs) {
       return Asyncify.handleSleep(function (wakeUp) {
         web.wake = wakeUp;
-        web.wakeOnEvents = byEvents;
-        if (timeoutMs >= 0) web.timer = setTimeout(web.resume, timeoutMs, false);
+        web.waitingForFrame = forFrame;
+        if (timeoutMs >= 0) web.timer = setTimeout(web.resume, timeoutMs, 'timeout');
       });
     },
   },
@@ -101,12 +103,12 @@ mergeInto(LibraryManager.library, {
   // Asyncify calls them again to resume, and that call must find the sleep it left.
   web_wait_frame__deps: ['$web'],
   web_wait_frame: function () {
-    return web.sleep(false, -1);
+    return web.sleep(true, -1);
   },
 
   web_wait_event__deps: ['$web'],
   web_wait_event: function (timeoutMs) {
-    return web.sleep(true, timeoutMs);
+    return web.sleep(false, timeoutMs);
   },
 
   // Puts a rectangle of the RGBA frame at `rgba`, as wide as the canvas.
