@@ -191,6 +191,9 @@ class Run:
                 self.server.count('/ok/texture.bmp') - fetched)
         if self.rate_line(session) is None:
             return 'the rate line is not drawn after the regain'
+        banner = self.browser.pixels(session, 170, 225, 300, 30)
+        if not any(banner[i] or banner[i + 1] or banner[i + 2] for i in range(0, len(banner), 4)):
+            return 'the banner is black after the regain'
         return None
 
     def click_ends_with_status_0(self):
