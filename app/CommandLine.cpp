@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include "platform/ErrorLine.h"
 
 namespace {
 
@@ -41,8 +44,12 @@ std::optional<int> HandleCommandLine(int argc, char** argv, std::FILE* out) {
     if (!text) return std::nullopt;
     // A full disk or a closed pipe must not pass for a printed answer.
     if (std::fputs(text, out) < 0 || std::fflush(out) != 0) {
-        std::fprintf(stderr, "Tarnavel: error: cannot write the %s text: %s\n",
-                     text == kHelp ? "help" : "version", std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        const std::string what = text == kHelp ? "help" : "version";
+        std::fprintf(stderr, "%s\n",
+                     platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0,
+                                         "cannot write the " + what + " text: " + reason)
+                         .c_str());
         return 1;
     }
     return 0;

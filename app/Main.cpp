@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/Runtime.h"
+#include "platform/ErrorLine.h"
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     try {
         host = platform::OpenHost();
     } catch (const platform::DriverError& e) {
-        std::fprintf(stderr, "Tarnavel: error: %s\n", e.what());
+        std::fprintf(stderr, "%s\n",
+                     platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, e.what())
+                         .c_str());
         return 1;
     }
     return vb::Run<Form1>(host->drivers());

@@ -1,5 +1,6 @@
 #include "app/Runtime.h"
 
+#include "platform/ErrorLine.h"
 #include "resources/Icon.h"
 
 namespace vb {
@@ -23,7 +24,7 @@ struct RunState {
 RunState state;
 
 RunState& Running() {
-    if (!state.form) throw Error(91, "no form is running");
+    if (!state.form) throw Error(platform::kErrObjectNotSet, "no form is running");
     return state;
 }
 
@@ -33,7 +34,7 @@ void Raise(void (Form::*handler)()) {
     } catch (const Error& e) {
         throw UnhandledError{e};
     } catch (const std::bad_alloc&) {
-        throw UnhandledError{Error(7, "Out of memory")};
+        throw UnhandledError{Error(platform::kErrOutOfMemory, "Out of memory")};
     }
 }
 
@@ -53,14 +54,9 @@ void Dispatch(platform::Event event) {
 
 void Report(platform::System& system, const std::string& caption, platform::System::Report report,
             std::int32_t number, const std::string& description) {
-    const bool runTime = report == platform::System::Report::RunTimeError;
-    std::string line = caption + (runTime ? ": run-time error" : ": error");
-    if (number != 0) line += " '" + platform::FormatErrorNumber(number) + "'";
-    line += ": " + description;
-    if (Err.Number != 0 && Err.Number != number)
-        line +=
-            "; after error '" + platform::FormatErrorNumber(Err.Number) + "': " + Err.Description;
-    system.ReportError(line, report);
+    system.ReportError(
+        platform::ErrorLine(caption, report, number, description, {Err.Number, Err.Description}),
+        report);
 }
 
 void CreateWindow(platform::Display& display, const FormDescription& d) {
@@ -85,7 +81,7 @@ void Form::Show() {
     try {
         Running().drivers->display->ShowWindow();
     } catch (const platform::DriverError& e) {
-        throw Error(-2147467259 /* E_FAIL */, std::string("Show: ") + e.what());
+        throw Error(platform::kErrFail, std::string("Show: ") + e.what());
     }
 }
 
@@ -101,7 +97,7 @@ std::string AppObject::Path() const {
     try {
         return Running().drivers->system->ProgramDirectory();
     } catch (const platform::DriverError& e) {
-        throw Error(75, std::string("Path/File access error: ") + e.what());
+        throw Error(platform::kErrFileAccess, std::string("Path/File access error: ") + e.what());
     }
 }
 
@@ -111,7 +107,7 @@ void End() {
 
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     std::int32_t sum;
-    if (__builtin_add_overflow(a, b, &sum)) throw Error(kErrOverflow, "Overflow");
+    if (__builtin_add_overflow(a, b, &sum)) throw Error(platform::kErrOverflow, "Overflow");
     return sum;
 }
 

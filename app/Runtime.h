@@ -10,14 +10,12 @@
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/ErrorNumbers.h"
 #include "platform/Platform.h"
 
 namespace vb {
 
 using Error = platform::Error;
-
-// Runtime error numbers.
-inline constexpr std::int32_t kErrOverflow = 6;
 
 // The form as it is stored: caption, border, scale and icon; position and client size
 // in twips.

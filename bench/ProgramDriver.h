@@ -17,9 +17,9 @@ namespace bench {
 // 1000 frames a second would: the strip steps every 48th pass and the rate line settles on
 // "1000". By default a flip hands nothing over (a pass measured without its present);
 // copyFrames keeps the headless display's own copy of every frame.
-class BenchBackend : public platform::HeadlessDriver {
+class BenchDriver : public platform::HeadlessDriver {
   public:
-    BenchBackend() : HeadlessDriver(platform::kRgb565, &Fonts()) {}
+    BenchDriver() : HeadlessDriver(platform::kRgb565, &Fonts()) {}
     // The one fonts driver of the process, which the passes draw with.
     static platform::Fonts& Fonts() {
         static platform::freetype::FreeTypeFonts fonts;
@@ -48,11 +48,11 @@ class BenchBackend : public platform::HeadlessDriver {
     }
 };
 
-// Runs the program on `backend` (its directory: the build's, which holds texture.bmp),
+// Runs the program on `driver` (its directory: the build's, which holds texture.bmp),
 // calls `body` once the program is up, then ends it with a click. Returns the program's
 // exit status. With `display`, frames go there instead (a real display driver; the
-// backend's clock should then be the real one).
-int RunProgram(BenchBackend& backend, const std::function<void(Form1&)>& body,
+// driver's clock should then be the real one).
+int RunProgram(BenchDriver& driver, const std::function<void(Form1&)>& body,
                platform::Display* display = nullptr);
 
 // The three lines a pass draws, as the pass builds them.

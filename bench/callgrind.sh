@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark figures in one table: instructions per call counted by callgrind (client
 # requests around the measured calls, so only those count) and median times from Google
-# Benchmark, for the frame pass (floor, SDL peer, ours and its stages), the SDL backend's
+# Benchmark, for the frame pass (floor, SDL peer, ours and its stages), the SDL driver's
 # present on each of its paths, and start-up to the first frame. Needs a build with the
 # benchmarks (the default preset has them), valgrind, Xvfb and xdpyinfo.
 #
@@ -101,7 +101,7 @@ for c in floor peer/rendered peer/cached ours/pass ours/pass+headless_copy ours/
 done
 
 echo
-echo "== Present (SDL backend) per frame, next to a plain copy of the same 614400 bytes; then"
+echo "== Present (SDL driver) per frame, next to a plain copy of the same 614400 bytes; then"
 echo "   the program's own pass with its flip on that display, and the bytes of pixels each sends"
 printf "%-30s %-15s %10s %9s %6s %10s %9s %6s %11s %9s %9s\n" display path present copy ratio \
   "time (us)" "copy (us)" allocs "pass+flip" "bytes/pr" "bytes/pass"
@@ -142,13 +142,13 @@ echo "== Start-up to the first frame shown"
 printf "%-40s %14s %s\n" program instructions "exec to first frame"
 shim=$bin/libfirst_frame_shim.so
 startup_row() {
-  local label=$1 tag=$2 program=$3
+  local label=$1 tag=$2 binary=$3
   shift 3
   local n t
   run_env=("$@" LD_PRELOAD="$shim")
-  n=$(to_first_frame "start-$tag" "$program")
+  n=$(to_first_frame "start-$tag" "$binary")
   run_env=("$@")
-  t=$(env "$@" "$bin/startup_timer" 10 --preload "$shim" "$program" | sed 's/^startup [^:]*: //')
+  t=$(env "$@" "$bin/startup_timer" 10 --preload "$shim" "$binary" | sed 's/^startup [^:]*: //')
   printf "%-40s %14s %s\n" "$label" "$n" "$t"
 }
 run_env=()

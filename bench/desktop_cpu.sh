@@ -92,12 +92,12 @@ xvfb_row() {  # SCREEN AWAY
     xdotool windowfocus --sync "$id" windowraise "$id" 2>/dev/null || true
   fi
   sleep "$settle"
-  local cpu rate="-"
-  cpu=$(measure_cpu "$pid" "$XVFB_PID")
+  local cpu server rate="-"
+  read -r cpu server < <(measure_cpu "$pid" "$XVFB_PID")
   [ "$away" = yes ] || rate=$(rate_line "$w" "$h")
   local label="Xvfb $screen"
   [ "$away" = no ] || label+=", away"
-  row "$label" "${rate:-?}" $cpu
+  row "$label" "${rate:-?}" "$cpu" "$server"
   kill "$pid" ${other:+"$other"} 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   [ -z "$other" ] || wait "$other" 2>/dev/null || true
@@ -126,8 +126,8 @@ if [[ " $rows " == *" weston "* ]]; then
   started+=("$pid")
   sleep "$settle"
   if kill -0 "$pid" 2>/dev/null; then
-    cpu=$(measure_cpu "$pid" "$weston_pid" "$XVFB_PID")
-    row "weston (pixman) in Xvfb, Wayland" "$(rate_line 1024 768)" $cpu
+    read -r cpu server < <(measure_cpu "$pid" "$weston_pid" "$XVFB_PID")
+    row "weston (pixman) in Xvfb, Wayland" "$(rate_line 1024 768)" "$cpu" "$server"
   else
     row "weston (pixman) in Xvfb, Wayland" "ended" 0 0
   fi

@@ -64,17 +64,17 @@ struct Case {
 };
 
 std::vector<Case> MakeCases(Form1& form, Floor& floor, const bench::FrameLines& lines,
-                            bench::BenchBackend& backend) {
+                            bench::BenchDriver& driver) {
     RECT screen{0, 0, kW, kH};
     RECT overlaySource{0, 0, kFrameW, kFrameH};
     std::vector<Case> cases = {
         {"floor", [&floor] { floor.Pass(); }},
         {"ours/pass", [&form] { form.blt(); }, true},
         {"ours/pass+headless_copy",
-         [&form, &backend] {
-             backend.copyFrames = true;
+         [&form, &driver] {
+             driver.copyFrames = true;
              form.blt();
-             backend.copyFrames = false;
+             driver.copyFrames = false;
          },
          true},
         {"ours/fill", [&form, screen] { form.backBuffer.BltColorFill(screen, 0); }, true},
@@ -130,19 +130,19 @@ int main(int argc, char** argv) {
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     }
 
-    bench::BenchBackend backend;
+    bench::BenchDriver driver;
     int failures = 0;
-    const int status = bench::RunProgram(backend, [&](Form1& form) {
+    const int status = bench::RunProgram(driver, [&](Form1& form) {
         // A little over a virtual second of passes: the rate line settles on its steady
         // text and every glyph is in the cache.
         for (int i = 0; i < 1100; ++i) form.blt();
         const bench::FrameLines lines(form);
         Floor floor;
-        std::vector<Case> cases = MakeCases(form, floor, lines, backend);
+        std::vector<Case> cases = MakeCases(form, floor, lines, driver);
 #if TARNAVEL_SDL_PEER
         bench::SdlPeer peer(BENCH_PROGRAM_DIR "/texture.bmp",
-                            text::Font::Default(bench::BenchBackend::Fonts())->File(),
-                            text::Font::Open(bench::BenchBackend::Fonts(), "Verdana", 22)->File(),
+                            text::Font::Default(bench::BenchDriver::Fonts())->File(),
+                            text::Font::Open(bench::BenchDriver::Fonts(), "Verdana", 22)->File(),
                             {lines.rate, lines.credit, lines.site});
         cases.insert(cases.begin() + 1, {{"peer/rendered", [&peer] { peer.PassRendered(); }},
                                          {"peer/cached", [&peer] { peer.PassCached(); }}});
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
         if (countPasses > 0) {
             // A steady pass draws its text from the glyph cache: nothing is rasterised.
             const auto rasterised = [] {
-                return text::Font::Default(bench::BenchBackend::Fonts())->RasterisedGlyphs() +
-                       text::Font::Open(bench::BenchBackend::Fonts(), "Verdana", 22)
+                return text::Font::Default(bench::BenchDriver::Fonts())->RasterisedGlyphs() +
+                       text::Font::Open(bench::BenchDriver::Fonts(), "Verdana", 22)
                            ->RasterisedGlyphs();
             };
             const std::uint64_t glyphs = rasterised();

@@ -89,12 +89,12 @@ struct Display {
 // The real program's passes, each with its flip, shown on an SDL display: what a pass costs
 // where the present sends only what changed.
 int CountProgramPasses(int passes) {
-    bench::BenchBackend backend;
-    backend.realClock = true;
+    bench::BenchDriver driver;
+    driver.realClock = true;
     SdlDisplay display;
     int failures = 0;
     const int status = bench::RunProgram(
-        backend,
+        driver,
         [&](Form1& form) {
             // Over a second of passes at the display's rate: the rate line has its text.
             for (int i = 0; i < 80; ++i) form.blt();

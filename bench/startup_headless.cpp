@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: startup_headless [PASSES]\n");
         return 2;
     }
-    platform::HeadlessDriver backend{platform::kRgb565, &bench::BenchBackend::Fonts()};
-    backend.programDirectory = BENCH_PROGRAM_DIR;
+    platform::HeadlessDriver driver{platform::kRgb565, &bench::BenchDriver::Fonts()};
+    driver.programDirectory = BENCH_PROGRAM_DIR;
     double firstMs = 0;
-    backend.onFlip = [&](platform::HeadlessDriver& b, const platform::HeadlessDriver::Frame&) {
+    driver.onFlip = [&](platform::HeadlessDriver& b, const platform::HeadlessDriver::Frame&) {
         b.ticks += 1;
         if (b.flips == 1) {
             bench::FirstFrameShown();
@@ -36,9 +36,8 @@ int main(int argc, char** argv) {
         }
         if (b.flips == static_cast<std::uint64_t>(passes)) b.PushEvent(platform::Event::Click);
     };
-    const int status = vb::Run<Form1>(backend.drivers);
+    const int status = vb::Run<Form1>(driver.drivers);
     std::printf("first frame %.2f ms after main; %llu passes; peak resident %ld kB\n", firstMs,
-                static_cast<unsigned long long>(backend.flips),
-                platform::ProcessStatusKb("VmHWM:"));
+                static_cast<unsigned long long>(driver.flips), platform::ProcessStatusKb("VmHWM:"));
     return status;
 }

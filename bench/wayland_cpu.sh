@@ -7,7 +7,7 @@
 #
 # Usage: bench/wayland_cpu.sh [PROGRAM] [SECONDS]   (default build/default/tarnavel, 20)
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 program=$(realpath "${1:-build/default/tarnavel}")
 seconds=${2:-20}
 . scripts/weston.sh
@@ -39,7 +39,7 @@ measure() {
 rows=()
 for scale in 1 2; do
   weston_start "$scale" || exit 1
-  weston_env
+  weston_env "$WL_SOCKET"
   "${WL_ENV[@]}" "$program" 2>/dev/null &
   program_pid=$!
   sleep 5

@@ -1,16 +1,15 @@
 #include "display/DirectDraw.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
-#include <new>
 #include <span>
 #include <vector>
 
 #include "display/Blit.h"
 #include "display/BmpDecoder.h"
+#include "display/Boundary.h"
 #include "display/CallObserver.h"
+#include "display/DrawnRecord.h"
 #include "display/Text.h"
 #include "platform/Platform.h"
 
@@ -26,97 +25,14 @@ constexpr std::size_t kMaxBitmapFileBytes = 64 << 20;
 // request to end) before it says so. Short enough that nothing waits long on a quiet
 // desktop; long enough that a program left in the background uses no processor.
 constexpr int kAwayWaitMs = 100;
-// Changed bands reported to the display per frame; more are merged into the last.
-constexpr std::size_t kMaxChangedRects = 8;
-// Boxes a surface keeps of what was drawn on it since its last whole fill.
-constexpr std::size_t kMaxDrawnBoxes = 4;
-
-CallObserver* observer = nullptr;
-
-[[noreturn]] void Raise(std::int32_t number, const std::string& what) {
-    throw platform::Error(number, what);
-}
-
-// The one place where failures from below become the platform's error numbers: every call
-// runs its body through here, so nothing but platform::Error leaves a call.
-template <class Body>
-decltype(auto) AtBoundary(std::string_view call, std::int32_t driverError, Body&& body) {
-    try {
-        return body();
-    } catch (const platform::Error&) {
-        throw;
-    } catch (const platform::FileError& e) {
-        switch (e.WhatKind()) {
-            case platform::FileError::Kind::NotFound:
-                Raise(kErrFileNotFound, "File not found: " + e.Path());
-            case platform::FileError::Kind::TooLarge:
-                Raise(kErrInvalidFileFormat, "Invalid file format: " + e.Path() + ": " + e.what());
-            case platform::FileError::Kind::Access:
-                break;
-        }
-        Raise(kErrFileAccess, "Path/File access error: " + e.Path() + ": " + e.what());
-    } catch (const platform::DriverError& e) {
-        Raise(driverError, std::string(call) + ": " + e.what());
-    } catch (const text::FontError& e) {
-        Raise(DDERR_GENERIC, e.what());
-    } catch (const std::bad_alloc&) {
-        Raise(DDERR_OUTOFMEMORY, std::string(call) + ": out of memory");
-    } catch (const std::exception& e) {
-        Raise(DDERR_GENERIC, std::string(call) + ": " + e.what());
-    }
-}
-
-// A call and its arguments as an observer sees them; built only when one is installed.
-class CallText {
-  public:
-    CallText(std::string_view target, std::string_view name) {
-        if (!target.empty()) text_.append(target).push_back('.');
-        text_.append(name).push_back('(');
-    }
-    CallText& Dec(std::int64_t v) { return Add(std::to_string(v)); }
-    CallText& Hex(std::int32_t v) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "0x%X", static_cast<unsigned>(v));
-        return Add(digits);
-    }
-    CallText& Rect(const RECT& r) {
-        return Add("(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " +
-                   std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")");
-    }
-    CallText& Quote(std::string_view v) { return Add("\"" + std::string(v) + "\""); }
-    CallText& Word(std::string_view v) { return Add(std::string(v)); }
-    CallText& Desc(const DDSURFACEDESC2& d) {
-        return Hex(d.lFlags)
-            .Hex(d.ddsCaps.lCaps)
-            .Dec(d.lWidth)
-            .Dec(d.lHeight)
-            .Dec(d.lBackBufferCount);
-    }
-    std::string Done() { return text_ + ")"; }
-
-  private:
-    CallText& Add(const std::string& arg) {
-        if (text_.back() != '(') text_ += ", ";
-        text_ += arg;
-        return *this;
-    }
-    std::string text_;
-};
-
-// Lets an observer see the call and fail it.
-template <class Describe>
-void Announce(std::string_view name, Describe&& describe) {
-    if (!observer) return;
-    const std::string text = describe();
-    if (std::int32_t injected = observer->OnCall(name, text))
-        Raise(injected, std::string(name) + " failed");
-}
 
 }  // namespace
 
-void SetCallObserver(CallObserver* o) {
-    observer = o;
-}
+using detail::Announce;
+using detail::AtBoundary;
+using detail::CallText;
+using detail::observer;
+using detail::Raise;
 
 namespace detail {
 
@@ -137,47 +53,8 @@ struct Surface {
     std::uint16_t foreColour = 0;
     std::shared_ptr<text::Font> font;
 
-    // What the pixels hold, so a flip need not compare whole frames to find what changed:
-    // after a fill of the whole surface (or when new), `base` is its colour and every pixel
-    // outside the `drawn` boxes still has it. Anything else leaves it unknown.
-    bool baseKnown = true;
-    std::uint16_t base = 0;
-    std::array<platform::Rect, kMaxDrawnBoxes> drawn{};
-    std::size_t drawnCount = 0;
-    // A primary's pixels are exactly the frame presented last.
-    bool shown = false;
-
-    void Filled(const platform::Rect& r, std::uint16_t colour) {
-        if (r.left > 0 || r.top > 0 || r.right < width || r.bottom < height) return Drew(r);
-        shown = false;
-        baseKnown = true;
-        base = colour;
-        drawnCount = 0;
-    }
-    void Drew(platform::Rect r) {
-        shown = false;
-        if (!baseKnown) return;
-        // Touching or overlapping boxes become one; past the last slot, boxes merge into it.
-        for (std::size_t i = 0; i < drawnCount; ++i) {
-            const platform::Rect& b = drawn[i];
-            if (r.left <= b.right && b.left <= r.right && r.top <= b.bottom && b.top <= r.bottom) {
-                r = Union(r, b);
-                drawn[i] = drawn[--drawnCount];
-                i = static_cast<std::size_t>(-1);
-            }
-        }
-        if (drawnCount == drawn.size()) r = Union(r, drawn[--drawnCount]);
-        drawn[drawnCount++] = r;
-    }
-    void Unknown() {
-        shown = false;
-        baseKnown = false;
-        drawnCount = 0;
-    }
-    static platform::Rect Union(const platform::Rect& a, const platform::Rect& b) {
-        return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
-    }
+    // What the pixels hold, which tells a flip where to look for what changed.
+    DrawnRecord record;
 
     int Pitch() const { return width; }
     std::uint16_t* Row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
@@ -265,47 +142,9 @@ std::shared_ptr<Surface> NewSurface(const std::shared_ptr<Device>& device, std::
     s->height = height;
     s->format = device->display->Format();
     s->pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    s->record = detail::DrawnRecord(width, height);
     device->Track(s);
     return s;
-}
-
-// Clips a destination rectangle to the surface; false when nothing is left.
-bool ClipToSurface(RECT& r, int width, int height) {
-    r.Left = std::max(r.Left, 0);
-    r.Top = std::max(r.Top, 0);
-    r.Right = std::min(r.Right, width);
-    r.Bottom = std::min(r.Bottom, height);
-    return r.Left < r.Right && r.Top < r.Bottom;
-}
-
-// The bands of rows of `box` where `now` differs from `before`, each as narrow as its
-// changes, put in `out` after its first `count`; past the last slot, bands merge into it.
-// Returns the new count. Frames are whole surfaces (pitch = width).
-std::size_t ChangedBands(const std::uint16_t* now, const std::uint16_t* before, int width,
-                         const platform::Rect& box,
-                         std::array<platform::Rect, kMaxChangedRects>& out, std::size_t count) {
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(box.right - box.left) * sizeof(std::uint16_t);
-    const std::size_t first = count;
-    for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint16_t* a = now + static_cast<std::ptrdiff_t>(y) * width;
-        const std::uint16_t* b = before + static_cast<std::ptrdiff_t>(y) * width;
-        if (std::memcmp(a + box.left, b + box.left, rowBytes) == 0) continue;
-        int left = box.left, right = box.right;
-        while (a[left] == b[left]) ++left;
-        while (a[right - 1] == b[right - 1]) --right;
-        platform::Rect* last = count ? &out[count - 1] : nullptr;
-        // Bands of one box join when they touch; any band joins the last past the last slot.
-        if (last && ((count > first && last->bottom == y) || count == out.size())) {
-            last->left = std::min(last->left, left);
-            last->right = std::max(last->right, right);
-            last->top = std::min(last->top, y);
-            last->bottom = std::max(last->bottom, y + 1);
-        } else {
-            out[count++] = platform::Rect{left, y, right, y + 1};
-        }
-    }
-    return count;
 }
 
 bool IsEmpty(const RECT& r) {
@@ -341,7 +180,7 @@ std::int32_t DirectX7::TickCount() {
 template <class Describe>
 Device& DirectDraw7::Get(std::string_view call, Describe&& describe) const {
     if (!impl_)
-        Raise(kErrObjectNotSet,
+        Raise(platform::kErrObjectNotSet,
               std::string("Object variable not set (DirectDraw7.").append(call) + ")");
     Announce(call, describe);
     impl_->Sync();
@@ -463,17 +302,19 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
             std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
             DirectDrawSurface7 surface(NewSurface(impl_, width, height));
             surface.impl_->pixels = bmp::Convert(image, width, height, surface.impl_->format);
-            surface.impl_->Unknown();
+            surface.impl_->record.Unknown();
             return surface;
         } catch (const bmp::DecodeError& e) {
-            Raise(kErrInvalidFileFormat, "Invalid file format: " + path + ": " + e.what());
+            Raise(platform::kErrInvalidFileFormat,
+                  "Invalid file format: " + path + ": " + e.what());
         }
     });
 }
 
 std::int32_t DirectDraw7::TestCooperativeLevel() {
     if (!impl_)
-        Raise(kErrObjectNotSet, "Object variable not set (DirectDraw7.TestCooperativeLevel)");
+        Raise(platform::kErrObjectNotSet,
+              "Object variable not set (DirectDraw7.TestCooperativeLevel)");
     return AtBoundary("TestCooperativeLevel", DDERR_GENERIC, [&] {
         Device& d = *impl_;
         // An injected failure is this call's status, not an error it raises.
@@ -507,7 +348,7 @@ void DirectDraw7::RestoreAllSurfaces() {
             s.lost = false;
             // The memory comes back, the picture does not.
             std::fill(s.pixels.begin(), s.pixels.end(), std::uint16_t{0});
-            s.Filled({0, 0, s.width, s.height}, 0);
+            s.record.Filled({0, 0, s.width, s.height}, 0);
         });
     });
 }
@@ -517,7 +358,7 @@ void DirectDraw7::RestoreAllSurfaces() {
 template <class Describe>
 Surface& DirectDrawSurface7::Get(std::string_view call, Describe&& describe) const {
     if (!impl_)
-        Raise(kErrObjectNotSet,
+        Raise(platform::kErrObjectNotSet,
               std::string("Object variable not set (DirectDrawSurface7.").append(call) + ")");
     Announce(call, [&] { return describe(CallText(impl_->Name(), call)); });
     impl_->device->Sync();
@@ -542,11 +383,14 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
     AtBoundary("BltColorFill", DDERR_GENERIC, [&] {
         Surface& s =
             Get("BltColorFill", [&](CallText t) { return t.Rect(rect).Hex(colour).Done(); });
-        RECT r = IsEmpty(rect) ? RECT{0, 0, s.width, s.height} : rect;
-        if (!ClipToSurface(r, s.width, s.height)) return;
-        blit::Fill(s.Row(r.Top) + r.Left, s.Pitch(), r.Right - r.Left, r.Bottom - r.Top,
+        const platform::Rect r =
+            IsEmpty(rect)
+                ? platform::Rect{0, 0, s.width, s.height}
+                : platform::Clip({rect.Left, rect.Top, rect.Right, rect.Bottom}, s.width, s.height);
+        if (r.Empty()) return;
+        blit::Fill(s.Row(r.top) + r.left, s.Pitch(), r.Width(), r.Height(),
                    static_cast<std::uint16_t>(colour));
-        s.Filled({r.Left, r.Top, r.Right, r.Bottom}, static_cast<std::uint16_t>(colour));
+        s.record.Filled(r, static_cast<std::uint16_t>(colour));
     });
 }
 
@@ -558,7 +402,7 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
             return t.Rect(srcRect).Hex(flags).Done();
         });
         if (!source.impl_)
-            Raise(kErrObjectNotSet, "Object variable not set (BltFast source surface)");
+            Raise(platform::kErrObjectNotSet, "Object variable not set (BltFast source surface)");
         Surface& s = *source.impl_;
         if (s.lost) Raise(DDERR_SURFACELOST, "BltFast: source surface lost");
         if (flags & ~(DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT))
@@ -601,8 +445,8 @@ void DirectDrawSurface7::BltFast(std::int32_t x, std::int32_t y, const DirectDra
             blit::CopyKeyed(to, d.Pitch(), from, fromPitch, width, height, s.key);
         else
             blit::Copy(to, d.Pitch(), from, fromPitch, width, height);
-        d.Drew({static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1),
-                static_cast<int>(cy1)});
+        d.record.Drew({static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1),
+                       static_cast<int>(cy1)});
     });
 }
 
@@ -647,7 +491,7 @@ void DirectDrawSurface7::DrawText(std::int32_t x, std::int32_t y, std::string_vi
         };
         const platform::Rect r{clamp(x - cell, s.width), clamp(y - cell, s.height),
                                clamp(x + advance + cell, s.width), clamp(y + 2 * cell, s.height)};
-        if (r.left < r.right && r.top < r.bottom) s.Drew(r);
+        if (r.left < r.right && r.top < r.bottom) s.record.Drew(r);
     });
 }
 
@@ -691,44 +535,27 @@ void DirectDrawSurface7::Flip(const DirectDrawSurface7& target, std::int32_t fla
         if (!(flags & DDFLIP_WAIT) && display.PresentPending())
             Raise(DDERR_WASSTILLDRAWING, "Flip: the last flip has not been shown yet");
         Surface& b = *s.backBuffer;
-        // What changed is only known against a primary that still holds the frame shown.
-        const bool partial = s.shown;
+        // What changed is only known against a primary that still holds the frame shown; the
+        // back buffer then holds the frame shown before.
+        const bool partial = s.record.Shown();
         s.pixels.swap(b.pixels);
-        std::swap(s.baseKnown, b.baseKnown);
-        std::swap(s.base, b.base);
-        std::swap(s.drawn, b.drawn);
-        std::swap(s.drawnCount, b.drawnCount);
-        // The back buffer now holds the frame shown before, so what changed is found by
-        // comparing the two: where both are one fill colour with boxes drawn on top, only
-        // within the boxes.
-        std::array<platform::Rect, kMaxChangedRects> changed;
-        std::size_t count = 0;
-        if (partial && s.baseKnown && b.baseKnown && s.base == b.base) {
-            std::array<platform::Rect, 2 * kMaxDrawnBoxes> boxes;
-            std::size_t n = 0;
-            for (const Surface* f : {&s, &b})
-                for (std::size_t i = 0; i < f->drawnCount; ++i)
-                    if (std::find(boxes.begin(), boxes.begin() + n, f->drawn[i]) ==
-                        boxes.begin() + n)
-                        boxes[n++] = f->drawn[i];
-            for (std::size_t i = 0; i < n; ++i)
-                count = ChangedBands(s.pixels.data(), b.pixels.data(), s.width, boxes[i], changed,
-                                     count);
-        } else if (partial) {
-            count = ChangedBands(s.pixels.data(), b.pixels.data(), s.width,
-                                 {0, 0, s.width, s.height}, changed, 0);
-        }
-        s.shown = false;
+        s.record.SwapContents(b.record);
+        detail::ChangedRects changed;
+        std::span<const platform::Rect> bands;
+        if (partial)
+            bands = ChangedBands(s.record, s.pixels.data(), b.record, b.pixels.data(), changed);
+        s.record.SetShown(false);
         display.Present(platform::FrameView{s.pixels.data(), s.Pitch(), s.width, s.height},
                         platform::PresentOptions{.waitForRefresh = (flags & DDFLIP_WAIT) != 0,
                                                  .partial = partial,
-                                                 .changed = std::span(changed.data(), count)});
-        s.shown = true;
+                                                 .changed = bands});
+        s.record.SetShown(true);
     });
 }
 
 PixelView DirectDrawSurface7::Pixels() const {
-    if (!impl_) Raise(kErrObjectNotSet, "Object variable not set (DirectDrawSurface7.Pixels)");
+    if (!impl_)
+        Raise(platform::kErrObjectNotSet, "Object variable not set (DirectDrawSurface7.Pixels)");
     return PixelView{impl_->pixels.data(), impl_->Pitch(), impl_->width, impl_->height};
 }
 

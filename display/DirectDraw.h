@@ -1,7 +1,7 @@
 // DirectDraw 7 as the program uses it: the root object, the display object and its
 // surfaces, over 16-bit software surfaces and the platform's drivers. Object types are
 // references, like the automation objects they stand for: copies share one object,
-// an empty reference raises error 91 when called, and an object lives while any
+// an empty reference raises platform::kErrObjectNotSet when called, and an object lives while any
 // reference holds it. Every failing call raises platform::Error at the call; none
 // returns a code, except TestCooperativeLevel, whose status is its result.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "display/StdFont.h"
 #include "platform/Error.h"
+#include "platform/ErrorNumbers.h"
 
 namespace dx7 {
 
@@ -23,7 +24,7 @@ constexpr std::int32_t MakeDDHResult(int code) {
 }
 
 inline constexpr std::int32_t DD_OK = 0;
-inline constexpr std::int32_t DDERR_GENERIC = static_cast<std::int32_t>(0x80004005u);
+inline constexpr std::int32_t DDERR_GENERIC = platform::kErrFail;
 inline constexpr std::int32_t DDERR_UNSUPPORTED = static_cast<std::int32_t>(0x80004001u);
 inline constexpr std::int32_t DDERR_OUTOFMEMORY = static_cast<std::int32_t>(0x8007000Eu);
 inline constexpr std::int32_t DDERR_INVALIDPARAMS = static_cast<std::int32_t>(0x80070057u);
@@ -39,12 +40,6 @@ inline constexpr std::int32_t DDERR_WASSTILLDRAWING = MakeDDHResult(540);
 inline constexpr std::int32_t DDERR_PRIMARYSURFACEALREADYEXISTS = MakeDDHResult(564);
 inline constexpr std::int32_t DDERR_NOTFLIPPABLE = MakeDDHResult(582);
 inline constexpr std::int32_t DDERR_UNSUPPORTEDMODE = MakeDDHResult(590);
-
-// The runtime's own error numbers that surface calls raise.
-inline constexpr std::int32_t kErrFileNotFound = 53;
-inline constexpr std::int32_t kErrFileAccess = 75;
-inline constexpr std::int32_t kErrObjectNotSet = 91;
-inline constexpr std::int32_t kErrInvalidFileFormat = 321;
 
 // ---- flags ----------------------------------------------------------------------
 

@@ -18,7 +18,7 @@ std::uint32_t Elapsed(std::int32_t now, std::int32_t since) {
 
 dx7::RECT Form1::StripSourceRect() const {
     const std::int32_t top = frameIndex * kFrameHeight;
-    if (top > INT16_MAX || top < INT16_MIN) throw vb::Error(vb::kErrOverflow, "Overflow");
+    if (top > INT16_MAX || top < INT16_MIN) throw vb::Error(platform::kErrOverflow, "Overflow");
     dx7::RECT r;
     r.Left = 0;
     r.Top = top;

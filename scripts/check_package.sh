@@ -61,7 +61,7 @@ check "AppStream metadata names its desktop entry" \
 appstream_ok() {  # DIR
   local out status=0
   out=$(appstreamcli validate-tree --no-net --explain "$1" 2>&1) || status=$?
-  sed 's/^/  appstreamcli: /' <<<"$out"
+  while IFS= read -r line; do echo "  appstreamcli: $line"; done <<<"$out"
   return "$status"
 }
 check "appstreamcli validate-tree --no-net (installed tree)" appstream_ok "$root"
@@ -71,8 +71,8 @@ check "appstreamcli validate-tree --no-net (installed tree)" appstream_ok "$root
 page=$root/share/man/man6/tarnavel.6.gz
 man_quiet() {
   local warnings
-  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) &&
-    [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null) || return 1
+  [ -z "$warnings" ] || { echo "$warnings" >&2; return 1; }
 }
 check "manual page in share/man/man6" gzip -t "$page"
 check "manual page renders without a groff warning" man_quiet

@@ -13,7 +13,7 @@
 set -uo pipefail
 program_only=false
 [[ ${1:-} == --program-only ]] && program_only=true
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=$root/build/windows
 
@@ -30,7 +30,7 @@ if [[ -z ${WINEPREFIX:-} ]]; then
 fi
 # No Mono or Gecko installer, no Wine chatter on the program's standard error.
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-wm_pid= other_pid= program_pid=
+wm_pid='' other_pid='' program_pid=''
 cleanup() {
     [[ -n $program_pid ]] && kill "$program_pid" 2>/dev/null
     [[ -n $other_pid ]] && kill "$other_pid" 2>/dev/null
@@ -72,12 +72,13 @@ if ! $program_only; then
     check "the zip holds the program, its strip and a README" \
         test "$listing" = "$top/README.txt $top/tarnavel.exe $top/texture.bmp "
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
-    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
     # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
     unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
     check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
-    check "it is a 64-bit GUI program" eval 'grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"'
+    gui64() { grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"; }
+    check "it is a 64-bit GUI program" gui64
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
@@ -242,6 +243,7 @@ check "a close request ends it with 0, the mode back, nothing left" ended 10 0
 # Ctrl+C (SIGINT, as Wine's console takes it) reaches its handler; the batch file says how it
 # ended.
 printf '@echo off\r\n"%s"\r\necho status %%errorlevel%%\r\n' "$(winepath -w "$exe")" >"$work/run.bat"
+# shellcheck disable=SC2016 # the shell that script starts expands $BAT
 BAT=$(winepath -w "$work/run.bat") script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1 &
 program_pid=$!
 wait_window && wait_drawn "$work/h.png"

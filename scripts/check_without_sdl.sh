@@ -27,6 +27,7 @@ git ls-files -z | xargs -0 cp --parents -t "$root/src/main"
 # The program finds its own directory through /proc.
 mountpoint -q "$root/proc" || mount -t proc proc "$root/proc"
 trap 'umount "$root/proc" 2>/dev/null || true' EXIT
+# shellcheck disable=SC2016 # expanded by the shell in the chroot
 chroot "$root" /bin/sh -c '
   set -e
   cd /src/main

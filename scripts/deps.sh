@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# The lists are read by the scripts that source this.
+# shellcheck disable=SC2034
 # Installs the Debian packages the build and the tests need, if any are missing.
 # Sourced by run.sh (the build and a virtual screen) and test.sh (the tests' tools too).
 TARNAVEL_PACKAGES=(
@@ -9,8 +12,11 @@ TARNAVEL_PACKAGES=(
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
 # managers, compositors and X clients, OCR, the package checkers, a minimal Debian, and the
 # Windows cross build with Wine.
+# The gates of the test command: clang-format-14 pinned, so a newer release does not move
+# what counts as formatted, and shellcheck.
+TARNAVEL_LINT_PACKAGES=(clang-format-14 shellcheck)
 TARNAVEL_TEST_PACKAGES=(
-  clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
+  "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
   desktop-file-utils file lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
 )
@@ -23,11 +29,10 @@ TARNAVEL_WEB_PACKAGES=(emscripten chromium python3-websocket)
 # compositor.
 TARNAVEL_BENCH_PACKAGES=(xterm weston)
 
-# Installs TARNAVEL_PACKAGES, or the packages named.
+# Installs those of the packages named that are missing.
 tarnavel_install_deps() {
-  local missing=() wanted=("$@")
-  [ ${#wanted[@]} -gt 0 ] || wanted=("${TARNAVEL_PACKAGES[@]}")
-  for p in "${wanted[@]}"; do
+  local missing=() p
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tarnavel_install_deps
+tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}"
 
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"

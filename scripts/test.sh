@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (default and sanitizer builds), checks
-# the install and the package, and builds with clang++ as well.
+# Installs what is missing, checks the format of the sources and the scripts, builds, and runs
+# every test (default and sanitizer builds), checks the install and the package, and builds
+# with clang++ as well.
+#
+# --quick: the gates, the default build and its in-process tests only, for a developer between
+# changes; it leaves out the clang, sanitizer, Windows, Debian-without-SDL and fuzzing builds,
+# the scripts that run the built program (labels program, desktop, wayland), the soak runs,
+# the package checks and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  --quick) quick=true ;;
+  "") ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 . scripts/deps.sh
-tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_TEST_PACKAGES[@]}"
-
 jobs=$(nproc)
+if $quick; then
+  tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_LINT_PACKAGES[@]}"
+  ./scripts/lint.sh
+  cmake --preset default
+  cmake --build --preset default -j "$jobs"
+  ctest --preset default -j "$jobs" -LE '^(program|desktop|wayland|soak)$'
+  exit
+fi
+tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_TEST_PACKAGES[@]}"
+./scripts/lint.sh
+
 # clang++ must build everything without a warning; the tests run in the builds below.
 cmake --preset clang
 cmake --build --preset clang -j "$jobs"

@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# WL_ENV and the other WL_ variables are set for the sourcing script.
+# shellcheck disable=SC2034
 # A Wayland compositor of our own (weston, pixman renderer) nested in a virtual X server, for
 # scripts that run the program on Wayland. Source it, then:
 #   weston_start [SCALE]      Xvfb, then weston on it with a 640x480 output at SCALE (1); sets

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A virtual X server of our own for scripts that run the program without a display, and
 # pictures of its screen. Source it, then:
 #   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16) on a free

@@ -10,17 +10,17 @@ namespace {
 
 class ClocksTest : public ::testing::Test {
   protected:
-    void SetUp() override { platform::SetCurrent(&backend.drivers); }
+    void SetUp() override { platform::SetCurrent(&driver.drivers); }
     void TearDown() override { platform::SetCurrent(nullptr); }
 
     // Ticks are read twice by a step that fires; the second read is one later, so a
     // test can tell a fresh read from a reused one.
     void At(std::int32_t tick) {
-        backend.ticks = static_cast<std::uint32_t>(tick);
-        backend.ticksPerRead = 1;
+        driver.ticks = static_cast<std::uint32_t>(tick);
+        driver.ticksPerRead = 1;
     }
 
-    platform::HeadlessDriver backend;
+    platform::HeadlessDriver driver;
     Form1 form;
 };
 
@@ -143,7 +143,7 @@ TEST_F(ClocksTest, RateKeepsUpdatingAcrossTheTickWrap) {
 
 TEST_F(ClocksTest, MoreThan32767PassesInASecondAreCountedRight) {
     At(0);
-    backend.ticksPerRead = 0;
+    driver.ticksPerRead = 0;
     for (int i = 0; i < 40000; ++i) form.RateStep();
     At(1000);
     form.RateStep();

@@ -1,5 +1,5 @@
-// The DirectDraw layer on the headless display: fills, blits, keys, clipping, pixel
-// formats, the flipping chain, and surfaces lost and restored with exclusive use.
+// The DirectDraw layer on the headless display: fills, blits, keys, clipping,
+// the flipping chain, and surfaces lost and restored with exclusive use.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +13,6 @@
 
 #include "CallLog.h"
 #include "TestFonts.h"
-#include "display/Blit.h"
 #include "display/DirectDraw.h"
 #include "platform/headless/HeadlessDriver.h"
 
@@ -56,16 +55,16 @@ void SetRow(DirectDrawSurface7& s, int y, const std::vector<std::uint16_t>& valu
 class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
   protected:
     explicit DirectDrawTest(platform::PixelFormat format = platform::kRgb565)
-        : backend(format, &harness::TestFonts()) {}
+        : driver(format, &harness::TestFonts()) {}
 
     void SetUp() override {
-        platform::SetCurrent(&backend.drivers);
-        backend.CreateWindow({});
+        platform::SetCurrent(&driver.drivers);
+        driver.CreateWindow({});
         dd = DirectX7().DirectDrawCreate("");
         dd.SetCooperativeLevel(HeadlessDriver::kHandle,
                                DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
         dd.SetDisplayMode(640, 480, 16, 0, 0);
-        backend.ShowWindow();
+        driver.ShowWindow();
     }
     void TearDown() override { platform::SetCurrent(nullptr); }
 
@@ -90,7 +89,7 @@ class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
         return primary.GetAttachedSurface(caps);
     }
 
-    HeadlessDriver backend;
+    HeadlessDriver driver;
     harness::CallLog log;
     DirectDraw7 dd;
 };
@@ -213,47 +212,17 @@ TEST_F(DirectDraw565Test, BusyBlitterFailsOnlyWithoutTheWaitFlag) {
     EXPECT_EQ(Row(to, 0), (std::vector<std::uint16_t>{5, 6}));
 }
 
-// ---- pixel formats ----------------------------------------------------------------
-
-class PixelFormatTest : public DirectDrawTest {
-  protected:
-    PixelFormatTest() : DirectDrawTest(GetParam()) {}
-};
-
-TEST_P(PixelFormatTest, SurfacesUseTheDisplayFormatAndPackColoursIntoIt) {
-    const platform::PixelFormat f = GetParam();
-    DirectDrawSurface7 s = Plain(2, 2);
-    DDPIXELFORMAT pf;
-    s.GetPixelFormat(pf);
-    EXPECT_EQ(pf.lRGBBitCount, 16);
-    EXPECT_TRUE(pf.lFlags & DDPF_RGB);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lRBitMask), f.redMask);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lGBitMask), f.greenMask);
-    EXPECT_EQ(static_cast<std::uint32_t>(pf.lBBitMask), f.blueMask);
-
-    const std::uint16_t white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFFFFFF), f), white);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x0000FF), f), f.redMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x00FF00), f), f.greenMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFF0000), f), f.blueMask);
-    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x000000), f), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, PixelFormatTest,
-                         ::testing::Values(platform::kRgb565, platform::kRgb555),
-                         [](const auto& info) {
-                             return info.param == platform::kRgb565 ? "RGB565" : "RGB555";
-                         });
-
 // ---- object references and bad requests -----------------------------------------------
 
 TEST_F(DirectDraw565Test, CallsThroughEmptyReferencesRaiseObjectNotSet) {
     DirectDraw7 noDraw;
     DirectDrawSurface7 noSurface, s = Plain(2, 2);
-    EXPECT_EQ(ErrorOf([&] { noDraw.RestoreDisplayMode(); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { noDraw.TestCooperativeLevel(); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { noSurface.BltColorFill(Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
-    EXPECT_EQ(ErrorOf([&] { s.BltFast(0, 0, noSurface, Rect(0, 0, 1, 1), 0); }), kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noDraw.RestoreDisplayMode(); }), platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noDraw.TestCooperativeLevel(); }), platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { noSurface.BltColorFill(Rect(0, 0, 1, 1), 0); }),
+              platform::kErrObjectNotSet);
+    EXPECT_EQ(ErrorOf([&] { s.BltFast(0, 0, noSurface, Rect(0, 0, 1, 1), 0); }),
+              platform::kErrObjectNotSet);
 }
 
 TEST_F(DirectDraw565Test, BadRequestsAreRefused) {
@@ -284,9 +253,9 @@ TEST_F(DirectDraw565Test, FlipShowsTheBackBuffer) {
     back.BltColorFill(Rect(0, 0, 0, 0), 0x1111);
     back.BltColorFill(Rect(5, 6, 7, 8), 0x2222);
     primary.Flip(nullptr, DDFLIP_WAIT);
-    ASSERT_EQ(backend.flips, 1u);
-    EXPECT_EQ(backend.lastFrame.At(0, 0), 0x1111);
-    EXPECT_EQ(backend.lastFrame.At(6, 7), 0x2222);
+    ASSERT_EQ(driver.flips, 1u);
+    EXPECT_EQ(driver.lastFrame.At(0, 0), 0x1111);
+    EXPECT_EQ(driver.lastFrame.At(6, 7), 0x2222);
     EXPECT_EQ(primary.Pixels().At(6, 7), 0x2222);
     // The old front is now behind; drawing there does not touch what is shown.
     back.BltColorFill(Rect(0, 0, 0, 0), 0x3333);
@@ -302,16 +271,16 @@ TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
     plain.BltColorFill(Rect(0, 0, 0, 0), 9);
     ASSERT_EQ(dd.TestCooperativeLevel(), DD_OK);
 
-    backend.LoseExclusive();
+    driver.LoseExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
-    EXPECT_FALSE(backend.modeSet) << "the desktop should have its mode back";
+    EXPECT_FALSE(driver.modeSet) << "the desktop should have its mode back";
     EXPECT_EQ(ErrorOf([&] { back.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
     EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, DDFLIP_WAIT); }), DDERR_SURFACELOST);
     EXPECT_EQ(ErrorOf([&] { dd.RestoreAllSurfaces(); }), DDERR_NOEXCLUSIVEMODE);
 
-    backend.RegainExclusive();
+    driver.RegainExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
-    EXPECT_TRUE(backend.modeSet);
+    EXPECT_TRUE(driver.modeSet);
     EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST)
         << "surfaces stay lost until RestoreAllSurfaces";
 
@@ -319,7 +288,7 @@ TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {
     EXPECT_EQ(Row(plain, 0), (std::vector<std::uint16_t>{0, 0})) << "contents are not restored";
     back.BltColorFill(Rect(0, 0, 0, 0), 0);
     primary.Flip(nullptr, DDFLIP_WAIT);
-    EXPECT_EQ(backend.flips, 1u);
+    EXPECT_EQ(driver.flips, 1u);
 }
 
 // DD_OK only while exclusive use has been asked for and is held.
@@ -344,10 +313,10 @@ TEST_F(DirectDraw565Test, TheCooperativeLevelIsOkOnlyWhileExclusiveUseIsHeld) {
         SCOPED_TRACE(c.what);
         DirectDraw7 d = DirectX7().DirectDrawCreate("");
         d.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
-        backend.RegainExclusive();
-        c.to(d, backend);
+        driver.RegainExclusive();
+        c.to(d, driver);
         EXPECT_EQ(d.TestCooperativeLevel(), c.status);
-        backend.RegainExclusive();
+        driver.RegainExclusive();
     }
 }
 
@@ -377,9 +346,9 @@ TEST_F(DirectDraw565Test, AnyFailureBeneathACallBecomesAPlatformError) {
 // With one back buffer, a flip that does not wait is refused until the one before has been
 // shown; blits do not wait for it.
 TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
-    backend.vblank = true;
-    backend.refreshHz = 60;
-    backend.ticks = 1000;
+    driver.vblank = true;
+    driver.refreshHz = 60;
+    driver.ticks = 1000;
     DirectDrawSurface7 primary = Primary();
     DirectDrawSurface7 back = BackOf(primary);
     DirectDrawSurface7 plain = Plain(2, 1);
@@ -387,16 +356,16 @@ TEST_F(DirectDraw565Test, AFlipWithoutWaitingIsRefusedWhileTheLastIsPending) {
     EXPECT_EQ(ErrorOf([&] { primary.Flip(nullptr, 0); }), DDERR_WASSTILLDRAWING);
     EXPECT_EQ(ErrorOf([&] { back.BltFast(0, 0, plain, Rect(0, 0, 2, 1), 0); }), 0)
         << "a pending flip does not make the blitter busy";
-    EXPECT_EQ(backend.flips, 1u);
-    backend.ticks += 17;  // past the blank
+    EXPECT_EQ(driver.flips, 1u);
+    driver.ticks += 17;  // past the blank
     primary.Flip(nullptr, 0);
-    EXPECT_EQ(backend.flips, 2u);
+    EXPECT_EQ(driver.flips, 2u);
     // A waiting flip waits out the blank instead: the virtual clock moves on to it.
-    const std::uint32_t before = backend.ticks;
+    const std::uint32_t before = driver.ticks;
     primary.Flip(nullptr, DDFLIP_WAIT);
-    EXPECT_EQ(backend.flips, 3u);
-    EXPECT_GE(backend.ticks - before, 16u);
-    EXPECT_LE(backend.ticks - before, 17u);
+    EXPECT_EQ(driver.flips, 3u);
+    EXPECT_GE(driver.ticks - before, 16u);
+    EXPECT_LE(driver.ticks - before, 17u);
 }
 
 // What a flip says changed, copied onto the frame shown before, gives the new frame,
@@ -456,14 +425,14 @@ TEST_F(DirectDraw565Test, AFlipReportsWhatDiffersFromTheFrameShown) {
             tile.BltColorFill(Rect(0, 0, 0, 0), 0x0841 * (f + 1));
             c.draw(back, primary, tile, f);
             primary.Flip(nullptr, DDFLIP_WAIT);
-            const std::vector<std::uint16_t>& now = backend.lastFrame.pixels;
-            EXPECT_EQ(!backend.lastPartial, c.whole[static_cast<std::size_t>(f)]);
-            if (!backend.lastPartial) {
+            const std::vector<std::uint16_t>& now = driver.lastFrame.pixels;
+            EXPECT_EQ(!driver.lastPartial, c.whole[static_cast<std::size_t>(f)]);
+            if (!driver.lastPartial) {
                 shown = now;
                 continue;
             }
             ASSERT_EQ(shown.size(), now.size());
-            for (const platform::Rect& r : backend.lastChanged)
+            for (const platform::Rect& r : driver.lastChanged)
                 for (int y = r.top; y < r.bottom; ++y)
                     std::copy(now.begin() + y * 640 + r.left, now.begin() + y * 640 + r.right,
                               shown.begin() + y * 640 + r.left);
@@ -474,32 +443,32 @@ TEST_F(DirectDraw565Test, AFlipReportsWhatDiffersFromTheFrameShown) {
 
 TEST_F(DirectDraw565Test, ALossWonBackBeforeTheNextLookIsStillReported) {
     DirectDrawSurface7 plain = Plain(2, 1);
-    backend.LoseExclusive();
-    backend.RegainExclusive();
+    driver.LoseExclusive();
+    driver.RegainExclusive();
     EXPECT_EQ(dd.TestCooperativeLevel(), DDERR_NOEXCLUSIVEMODE);
     EXPECT_EQ(dd.TestCooperativeLevel(), DD_OK);
     EXPECT_EQ(ErrorOf([&] { plain.BltColorFill(Rect(0, 0, 0, 0), 0); }), DDERR_SURFACELOST);
 }
 
 TEST_F(DirectDraw565Test, ReleasingTheDisplayObjectGivesTheDisplayBack) {
-    ASSERT_TRUE(backend.exclusive);
-    ASSERT_TRUE(backend.modeSet);
+    ASSERT_TRUE(driver.exclusive);
+    ASSERT_TRUE(driver.modeSet);
     dd = nullptr;
-    EXPECT_FALSE(backend.exclusive);
-    EXPECT_FALSE(backend.modeSet);
+    EXPECT_FALSE(driver.exclusive);
+    EXPECT_FALSE(driver.modeSet);
 }
 
 TEST_F(DirectDraw565Test, NormalLevelGivesExclusiveUseBack) {
     dd.RestoreDisplayMode();
     dd.SetCooperativeLevel(HeadlessDriver::kHandle, DDSCL_NORMAL);
-    EXPECT_FALSE(backend.exclusive);
-    EXPECT_FALSE(backend.modeSet);
+    EXPECT_FALSE(driver.exclusive);
+    EXPECT_FALSE(driver.modeSet);
 }
 
 TEST_F(DirectDraw565Test, TickCountIsSignedAndWraps) {
-    backend.ticks = 0x7FFFFFFFu;
+    driver.ticks = 0x7FFFFFFFu;
     EXPECT_EQ(DirectX7().TickCount(), 2147483647);
-    backend.ticks = 0x80000000u;
+    driver.ticks = 0x80000000u;
     EXPECT_EQ(DirectX7().TickCount(), -2147483647 - 1);
 }
 
@@ -574,12 +543,12 @@ TEST_P(SurfaceFromFileTest, BadFilesRaiseErrorsThatNameTheFile) {
         std::string path;
         std::int32_t error;
     } cases[] = {
-        {"missing", (dir / "missing.bmp").string(), kErrFileNotFound},
-        {"directory", (dir / "adir.bmp").string(), kErrFileAccess},
-        {"empty", Write("empty.bmp", {}), kErrInvalidFileFormat},
+        {"missing", (dir / "missing.bmp").string(), platform::kErrFileNotFound},
+        {"directory", (dir / "adir.bmp").string(), platform::kErrFileAccess},
+        {"empty", Write("empty.bmp", {}), platform::kErrInvalidFileFormat},
         {"garbage", Write("garbage.bmp", {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'}),
-         kErrInvalidFileFormat},
-        {"truncated", Write("truncated.bmp", truncated), kErrInvalidFileFormat},
+         platform::kErrInvalidFileFormat},
+        {"truncated", Write("truncated.bmp", truncated), platform::kErrInvalidFileFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,13 +71,13 @@ TEST(StartUp, MakesItsCallsInOrderAndEndsOnAClick) {
     EXPECT_EQ(std::vector<std::string>(calls.end() - endIt.size(), calls.end()), endIt);
     EXPECT_TRUE(p.DisplayGivenBack());
     EXPECT_EQ(p.errors, "");
-    EXPECT_GT(p.backend.flips, 0u);
+    EXPECT_GT(p.driver.flips, 0u);
 }
 
 TEST(StartUp, CreatesTheWindowFromTheStoredDescription) {
     Program p;
     p.Run([](HeadlessDriver& b) { b.PushEvent(Event::Click); });
-    const platform::WindowDesc& w = p.backend.window;
+    const platform::WindowDesc& w = p.driver.window;
     EXPECT_EQ(w.caption, "Tarnavel");
     EXPECT_TRUE(w.borderless);
     // 2355, 1620, 7065 x 5625 twips at 15 twips a pixel.
@@ -88,9 +88,9 @@ TEST(StartUp, CreatesTheWindowFromTheStoredDescription) {
     ASSERT_EQ(w.icon.size(), 2u);
     EXPECT_EQ(w.icon[0].width, 32);
     EXPECT_EQ(w.icon[1].width, 16);
-    EXPECT_EQ(p.backend.modeWidth, 640);
-    EXPECT_EQ(p.backend.modeHeight, 480);
-    EXPECT_EQ(p.backend.modeBits, 16);
+    EXPECT_EQ(p.driver.modeWidth, 640);
+    EXPECT_EQ(p.driver.modeHeight, 480);
+    EXPECT_EQ(p.driver.modeBits, 16);
 }
 
 // A failure at any step of start-up ends the program with the display given back, a
@@ -121,7 +121,7 @@ TEST(StartUp, AFailureAtAnyStepEndsWithTheDisplayGivenBack) {
         p.log.FailAt(c.call, dx7::DDERR_GENERIC, c.occurrence);
         EXPECT_EQ(p.Run(), 1);
         EXPECT_TRUE(p.DisplayGivenBack());
-        EXPECT_EQ(p.backend.flips, 0u);
+        EXPECT_EQ(p.driver.flips, 0u);
         EXPECT_EQ(Lines(p.errors), 1) << p.errors;
         EXPECT_NE(p.errors.find("0x80004005"), std::string::npos) << p.errors;
         EXPECT_NE(p.errors.find(c.call), std::string::npos) << p.errors;
@@ -145,7 +145,7 @@ TEST(StartUp, AFailingDirectDrawCreateEndsThroughTheErrorReport) {
 
 TEST(StartUp, NoDisplayIsAClearError) {
     Program p;
-    p.backend.noDisplay = true;
+    p.driver.noDisplay = true;
     EXPECT_EQ(p.Run(), 1);
     EXPECT_NE(p.errors.find("cannot open the display"), std::string::npos) << p.errors;
     EXPECT_EQ(Lines(p.errors), 1) << p.errors;
@@ -153,10 +153,10 @@ TEST(StartUp, NoDisplayIsAClearError) {
 
 TEST(StartUp, AClickDuringStartUpEndsAtTheFirstDoEvents) {
     Program p;
-    p.backend.PushEvent(Event::Click);
+    p.driver.PushEvent(Event::Click);
     EXPECT_EQ(p.Run(), 0);
-    EXPECT_EQ(p.backend.pumps, 1u);
-    EXPECT_EQ(p.backend.flips, 0u);
+    EXPECT_EQ(p.driver.pumps, 1u);
+    EXPECT_EQ(p.driver.flips, 0u);
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
@@ -207,7 +207,7 @@ TEST(Shutdown, CloseAndSignalsEndLikeAClick) {
         }),
                   0);
         EXPECT_TRUE(p.DisplayGivenBack());
-        EXPECT_EQ(p.backend.flips, endedAt) << "nothing is drawn after the end is asked for";
+        EXPECT_EQ(p.driver.flips, endedAt) << "nothing is drawn after the end is asked for";
         EXPECT_EQ(p.log.names.back(), "SetCooperativeLevel");
         EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "SafetyNet"), 0)
             << "EndIt itself gave the display back";
@@ -264,7 +264,7 @@ TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
         c.spoil(p);
         EXPECT_EQ(p.Run(), 1);
         EXPECT_TRUE(p.DisplayGivenBack());
-        EXPECT_EQ(p.backend.flips, 0u);
+        EXPECT_EQ(p.driver.flips, 0u);
         EXPECT_EQ(Lines(p.errors), 1) << p.errors;
         EXPECT_NE(p.errors.find(p.TexturePath().string()), std::string::npos) << p.errors;
         EXPECT_NE(p.errors.find(c.fault), std::string::npos) << p.errors;

@@ -76,13 +76,13 @@ void WritePpm(const std::filesystem::path& path, const HeadlessDriver::Frame& f)
 
 TEST(FramePass, TheFirstFrameShowsStripFrameZeroThroughTheLettersAndChecking) {
     Program p;
-    p.backend.ticks = 100;
-    p.backend.keepFrames = true;
+    p.driver.ticks = 100;
+    p.driver.keepFrames = true;
     p.Run([](HeadlessDriver& b) {
         if (b.flips == 1) b.PushEvent(Event::Click);
     });
-    ASSERT_EQ(p.backend.frames.size(), 1u);
-    const auto& f = p.backend.frames[0];
+    ASSERT_EQ(p.driver.frames.size(), 1u);
+    const auto& f = p.driver.frames[0];
     WritePpm(std::filesystem::path(TEST_OUTPUT_DIR) / "first-frame.ppm", f);
     ASSERT_EQ(f.width, kW);
     ASSERT_EQ(f.height, kH);
@@ -92,18 +92,18 @@ TEST(FramePass, TheFirstFrameShowsStripFrameZeroThroughTheLettersAndChecking) {
 
 TEST(FramePass, TheStripAdvancesAtTheClocksPaceAndTheRateShowsAfterASecond) {
     Program p;
-    p.backend.ticks = 100;
-    p.backend.keepFrames = true;
+    p.driver.ticks = 100;
+    p.driver.keepFrames = true;
     // 16 ms a frame: a step every third frame (48 ms).
-    p.backend.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
+    p.driver.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
     p.Run([](HeadlessDriver& b) {
         if (b.flips == 130) b.PushEvent(Event::Click);
     });
-    ASSERT_EQ(p.backend.frames.size(), 130u);
+    ASSERT_EQ(p.driver.frames.size(), 130u);
     std::set<int> seen;
-    for (std::size_t k = 0; k < p.backend.frames.size(); ++k) {
+    for (std::size_t k = 0; k < p.driver.frames.size(); ++k) {
         SCOPED_TRACE(testing::Message() << "frame " << k);
-        const std::optional<int> shown = StripFrameShown(p.backend.frames[k]);
+        const std::optional<int> shown = StripFrameShown(p.driver.frames[k]);
         ASSERT_TRUE(shown.has_value());
         // The first pass steps at once (the last step is at tick 0); then one step
         // every 48 ms, each showing from the pass after it.
@@ -115,8 +115,8 @@ TEST(FramePass, TheStripAdvancesAtTheClocksPaceAndTheRateShowsAfterASecond) {
 
     // The pass at tick 1012 (frame 57) is the first a second after tick 0; it counted
     // 58 passes, and its line still shows the old text.
-    EXPECT_TRUE(p.backend.frames[57].pixels == Expected(StripColour(1 + 56 / 3), "Checking"));
-    EXPECT_TRUE(p.backend.frames[58].pixels == Expected(StripColour((1 + 57 / 3) % 20), "58"));
+    EXPECT_TRUE(p.driver.frames[57].pixels == Expected(StripColour(1 + 56 / 3), "Checking"));
+    EXPECT_TRUE(p.driver.frames[58].pixels == Expected(StripColour((1 + 57 / 3) % 20), "58"));
 }
 
 TEST(FramePass, LosingTheDisplayStopsFlipsAndRegainingRestoresAndReloadsTheStrip) {
@@ -139,8 +139,8 @@ TEST(FramePass, LosingTheDisplayStopsFlipsAndRegainingRestoresAndReloadsTheStrip
         if (b.pumps == 230) b.PushEvent(Event::Click);
     });
     EXPECT_EQ(p.status, 0);
-    EXPECT_GT(p.backend.flips, flipsAtRegain) << "drawing resumed";
-    EXPECT_TRUE(StripFrameShown(p.backend.lastFrame, OtherStripColour).has_value())
+    EXPECT_GT(p.driver.flips, flipsAtRegain) << "drawing resumed";
+    EXPECT_TRUE(StripFrameShown(p.driver.lastFrame, OtherStripColour).has_value())
         << "the strip replaced during the loss is what shows";
     EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "RestoreAllSurfaces"), 1);
     EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "CreateSurfaceFromFile"), 2);
@@ -193,8 +193,8 @@ TEST(FramePass, APaintDuringAPassRebuildsTheSurfacesOnce) {
         });
         EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "RestoreAllSurfaces"), 1);
         EXPECT_EQ(std::count(p.log.names.begin(), p.log.names.end(), "CreateSurfaceFromFile"), 2);
-        EXPECT_GT(p.backend.flips, flipsAfter) << "passes draw again after the restore";
-        EXPECT_TRUE(StripFrameShown(p.backend.lastFrame).has_value());
+        EXPECT_GT(p.driver.flips, flipsAfter) << "passes draw again after the restore";
+        EXPECT_TRUE(StripFrameShown(p.driver.lastFrame).has_value());
     }
 }
 
@@ -215,8 +215,8 @@ TEST(FramePass, AStripGoneAtARestoreLeavesTheScreenAsItWasAndAClickStillEnds) {
         if (b.pumps == 100) b.PushEvent(Event::Click);
     });
     EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(p.backend.flips, flipsAtLoss);
-    EXPECT_TRUE(p.backend.lastFrame.pixels == before);
+    EXPECT_EQ(p.driver.flips, flipsAtLoss);
+    EXPECT_TRUE(p.driver.lastFrame.pixels == before);
     EXPECT_TRUE(p.DisplayGivenBack());
     EXPECT_EQ(p.errors, "") << "a failed pass is silent";
 }
@@ -236,7 +236,7 @@ TEST(FramePass, AGarbageStripAtARestoreKeepsTheProgramRunning) {
         if (b.pumps == 100) b.PushEvent(Event::Click);
     });
     EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(p.backend.flips, flipsAtLoss);
+    EXPECT_EQ(p.driver.flips, flipsAtLoss);
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
@@ -266,7 +266,7 @@ TEST(FramePass, ABusyBlitterEndsThePassBeforeTheTextAndTheFlip) {
 // early does not. With a still clock the count is never reset, so it must equal the flips.
 TEST(FramePass, TheRateCountsNestedPassesAndNotPassesThatEndEarly) {
     Program p;
-    p.backend.ticks = 500;
+    p.driver.ticks = 500;
     std::uint64_t busyPasses = 0, paints = 0;
     p.Run([&](HeadlessDriver& b) {
         if (b.pumps > 40) {
@@ -289,29 +289,29 @@ TEST(FramePass, TheRateCountsNestedPassesAndNotPassesThatEndEarly) {
 // which the next pass shows.
 TEST(FramePass, AFirstPassLateInTheTickShowsCheckingThenOne) {
     Program p;
-    p.backend.ticks = 5000;
-    p.backend.keepFrames = true;
+    p.driver.ticks = 5000;
+    p.driver.keepFrames = true;
     p.Run([](HeadlessDriver& b) {
         if (b.flips == 2) b.PushEvent(Event::Click);
     });
-    ASSERT_EQ(p.backend.frames.size(), 2u);
-    EXPECT_TRUE(p.backend.frames[0].pixels == Expected(StripColour(0), "Checking"));
-    EXPECT_TRUE(p.backend.frames[1].pixels == Expected(StripColour(1), "1"));
+    ASSERT_EQ(p.driver.frames.size(), 2u);
+    EXPECT_TRUE(p.driver.frames[0].pixels == Expected(StripColour(0), "Checking"));
+    EXPECT_TRUE(p.driver.frames[1].pixels == Expected(StripColour(1), "1"));
 }
 
 // Ticks count from boot and may be negative as signed numbers; the strip still steps every
 // 48 ms from the very first pass.
 TEST(FramePass, TheStripAnimatesFromANegativeTick) {
     Program p;
-    p.backend.ticks = static_cast<std::uint32_t>(-100000);
-    p.backend.keepFrames = true;
-    p.backend.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
+    p.driver.ticks = static_cast<std::uint32_t>(-100000);
+    p.driver.keepFrames = true;
+    p.driver.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) { b.ticks += 16; };
     p.Run([](HeadlessDriver& b) {
         if (b.flips == 61) b.PushEvent(Event::Click);
     });
-    ASSERT_EQ(p.backend.frames.size(), 61u);
+    ASSERT_EQ(p.driver.frames.size(), 61u);
     std::set<int> seen;
-    for (const auto& f : p.backend.frames) seen.insert(StripFrameShown(f).value_or(-1));
+    for (const auto& f : p.driver.frames) seen.insert(StripFrameShown(f).value_or(-1));
     EXPECT_EQ(seen.size(), 20u);
 }
 
@@ -336,7 +336,7 @@ TEST(FramePass, AnAllocationFailureInAPassEndsOnlyThatPass) {
     EXPECT_TRUE(thrown);
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(p.errors, "");
-    EXPECT_GE(p.backend.flips, flipsBefore + 2) << "the passes after the failed one flip";
+    EXPECT_GE(p.driver.flips, flipsBefore + 2) << "the passes after the failed one flip";
 }
 
 // Flips wait for the display's blank, so passes run at its refresh: the rate line reads the
@@ -362,11 +362,11 @@ TEST(FramePass, PassesRunAtTheRefreshOfTheDisplay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program p;
-        p.backend.vblank = true;
-        p.backend.refreshHz = c.refreshHz;
-        p.backend.ticks = 100000;
+        p.driver.vblank = true;
+        p.driver.refreshHz = c.refreshHz;
+        p.driver.ticks = 100000;
         const std::uint32_t passMs = c.passMs;
-        p.backend.onFlip = [passMs](HeadlessDriver& b, const HeadlessDriver::Frame&) {
+        p.driver.onFlip = [passMs](HeadlessDriver& b, const HeadlessDriver::Frame&) {
             b.ticks += passMs;
         };
         std::string rate;
@@ -424,11 +424,11 @@ TEST(FramePass, WhileAwayEachLookWaitsAndAnEventEndsTheWait) {
 // were restored, are whole.
 TEST(FramePass, AFlipReportsWhatChanged) {
     Program p;
-    p.backend.ticks = 100;
+    p.driver.ticks = 100;
     std::vector<std::uint16_t> shown(kW * kH, 0);
     std::uint64_t checked = 0, changedPixels = 0, partial = 0;
     std::vector<std::uint64_t> whole;
-    p.backend.onFlip = [&](HeadlessDriver& b, const HeadlessDriver::Frame& f) {
+    p.driver.onFlip = [&](HeadlessDriver& b, const HeadlessDriver::Frame& f) {
         b.ticks += 16;
         ++checked;
         if (!b.lastPartial) {
@@ -462,14 +462,14 @@ TEST(FramePass, AFlipReportsWhatChanged) {
 
 TEST(FramePass, WorksOnA555Display) {
     Program p(platform::kRgb555);
-    p.backend.ticks = 100;
+    p.driver.ticks = 100;
     p.Run([](HeadlessDriver& b) {
         if (b.flips == 1) b.PushEvent(Event::Click);
     });
-    ASSERT_EQ(p.backend.flips, 1u);
+    ASSERT_EQ(p.driver.flips, 1u);
     // Some glyph pixel shows strip frame 0 in 5-5-5, white text is 0x7FFF.
     bool strip = false, white = false;
-    for (std::uint16_t px : p.backend.lastFrame.pixels) {
+    for (std::uint16_t px : p.driver.lastFrame.pixels) {
         strip |= px == Packed(StripColour(0), platform::kRgb555);
         white |= px == 0x7FFF;
     }

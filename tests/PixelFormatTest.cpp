@@ -1,5 +1,6 @@
 // The one packing, unpacking and widening of 16-bit pixels, at the edges of each channel of
-// the usual formats and of odd ones: narrow, wide, reversed, and with an unused low bit.
+// the usual formats and of odd ones: narrow, wide, reversed, and with an unused low bit; and
+// the DirectDraw surfaces, which take the display's format.
 #include "platform/PixelFormat.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,11 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "TestFonts.h"
+#include "display/Blit.h"
+#include "display/DirectDraw.h"
+#include "platform/headless/HeadlessDriver.h"
 
 namespace {
 
@@ -172,5 +178,41 @@ TEST(PixelFormat, MaskProblemsAreNamed) {
         }
     }
 }
+
+// ---- DirectDraw surfaces ---------------------------------------------------------------
+
+class SurfacePixelFormat : public ::testing::TestWithParam<PixelFormat> {
+  protected:
+    void SetUp() override { platform::SetCurrent(&driver.drivers); }
+    void TearDown() override { platform::SetCurrent(nullptr); }
+
+    platform::HeadlessDriver driver{GetParam(), &harness::TestFonts()};
+};
+
+TEST_P(SurfacePixelFormat, SurfacesUseTheDisplayFormatAndPackColoursIntoIt) {
+    const PixelFormat f = GetParam();
+    dx7::DDSURFACEDESC2 d;
+    d.lFlags = dx7::DDSD_CAPS | dx7::DDSD_WIDTH | dx7::DDSD_HEIGHT;
+    d.ddsCaps.lCaps = dx7::DDSCAPS_OFFSCREENPLAIN;
+    d.lWidth = d.lHeight = 2;
+    dx7::DirectDrawSurface7 s = dx7::DirectX7().DirectDrawCreate("").CreateSurface(d);
+    dx7::DDPIXELFORMAT pf;
+    s.GetPixelFormat(pf);
+    EXPECT_EQ(pf.lRGBBitCount, 16);
+    EXPECT_TRUE(pf.lFlags & dx7::DDPF_RGB);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lRBitMask), f.redMask);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lGBitMask), f.greenMask);
+    EXPECT_EQ(static_cast<std::uint32_t>(pf.lBBitMask), f.blueMask);
+
+    const std::uint16_t white = static_cast<std::uint16_t>(f.redMask | f.greenMask | f.blueMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFFFFFF), f), white);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x0000FF), f), f.redMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x00FF00), f), f.greenMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0xFF0000), f), f.blueMask);
+    EXPECT_EQ(platform::Pack(blit::RgbOfColour(0x000000), f), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SurfacePixelFormat, ::testing::Values(k565, k555),
+                         [](const auto& info) { return info.param == k565 ? "RGB565" : "RGB555"; });
 
 }  // namespace

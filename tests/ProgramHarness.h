@@ -58,9 +58,9 @@ inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = S
 class Program {
   public:
     explicit Program(platform::PixelFormat format = platform::kRgb565)
-        : backend(format, &TestFonts()) {
+        : driver(format, &TestFonts()) {
         // The forms runtime's Show, in order among the DirectDraw calls.
-        backend.onDriverCall = [this](std::string_view call) {
+        driver.onDriverCall = [this](std::string_view call) {
             if (call == "ShowWindow") log.Note("Show");
         };
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -70,7 +70,7 @@ class Program {
         dir = std::filesystem::temp_directory_path() / ("tarnavel-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        backend.programDirectory = dir.string();
+        driver.programDirectory = dir.string();
         WriteTexture(SolidFramesBmp());
     }
     ~Program() { std::filesystem::remove_all(dir); }
@@ -88,7 +88,7 @@ class Program {
     // for `maxPumps` sweeps is ended with a click and reported as a failure.
     int Run(std::function<void(platform::HeadlessDriver&)> script = {},
             std::uint64_t maxPumps = 100000) {
-        backend.onPump = [script, maxPumps](platform::HeadlessDriver& b) {
+        driver.onPump = [script, maxPumps](platform::HeadlessDriver& b) {
             if (b.pumps > maxPumps) {
                 ADD_FAILURE() << "the program was still running after " << maxPumps << " sweeps";
                 b.PushEvent(platform::Event::Click);
@@ -97,7 +97,7 @@ class Program {
             if (script) script(b);
         };
         ::testing::internal::CaptureStderr();
-        status = vb::RunForm(backend.drivers, [this] {
+        status = vb::RunForm(driver.drivers, [this] {
             auto made = std::make_unique<Form1>();
             form = made.get();
             return made;
@@ -108,9 +108,9 @@ class Program {
     }
 
     // The display is given back: desktop mode and normal use.
-    bool DisplayGivenBack() const { return !backend.modeSet && !backend.exclusive; }
+    bool DisplayGivenBack() const { return !driver.modeSet && !driver.exclusive; }
 
-    platform::HeadlessDriver backend;
+    platform::HeadlessDriver driver;
     CallLog log;
     Form1* form = nullptr;  // while Run runs
     std::filesystem::path dir;

@@ -39,10 +39,10 @@ int Passes(long n) {
     HeadlessDriver b(platform::kRgb565, &harness::TestFonts());
     b.programDirectory = SOAK_PROGRAM_DIR;
     long rss1k = 0;
-    b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame&) {
-        backend.ticks += 1;
-        if (backend.flips == 1000) rss1k = platform::ProcessStatusKb("VmRSS:");
-        if (backend.flips == static_cast<std::uint64_t>(n)) backend.PushEvent(Event::Click);
+    b.onFlip = [&](HeadlessDriver& driver, const HeadlessDriver::Frame&) {
+        driver.ticks += 1;
+        if (driver.flips == 1000) rss1k = platform::ProcessStatusKb("VmRSS:");
+        if (driver.flips == static_cast<std::uint64_t>(n)) driver.PushEvent(Event::Click);
     };
     int status = vb::Run<Form1>(b.drivers);
     long rssEnd = platform::ProcessStatusKb("VmRSS:");
@@ -68,23 +68,23 @@ int Losses(long n) {
     std::uint64_t flipsAtLoss = 0;
     bool frozen = true;
     long rss100 = 0;
-    b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame& f) {
+    b.onFlip = [&](HeadlessDriver& driver, const HeadlessDriver::Frame& f) {
         // The first pass draws strip frame 0 and steps; every later one shows frame 1.
-        if (backend.flips == 2) first = f.pixels;
+        if (driver.flips == 2) first = f.pixels;
         if (losses == 100 && rss100 == 0) rss100 = platform::ProcessStatusKb("VmRSS:");
         if (losses == n) {
-            backend.PushEvent(Event::Click);
+            driver.PushEvent(Event::Click);
             return;
         }
-        backend.LoseExclusive();
-        flipsAtLoss = backend.flips;
+        driver.LoseExclusive();
+        flipsAtLoss = driver.flips;
         ++losses;
     };
-    b.onPump = [&](HeadlessDriver& backend) {
-        if (backend.Active()) return;
-        frozen &= backend.flips == flipsAtLoss;
+    b.onPump = [&](HeadlessDriver& driver) {
+        if (driver.Active()) return;
+        frozen &= driver.flips == flipsAtLoss;
         // Regain on the second sweep of the wait, so the wait really spins.
-        if (backend.pumps % 2 == 0) backend.RegainExclusive();
+        if (driver.pumps % 2 == 0) driver.RegainExclusive();
     };
     int status = vb::Run<Form1>(b.drivers);
     const bool same = b.lastFrame.pixels == first;
@@ -111,8 +111,8 @@ int Wrap() {
         int bannerChanges = 0, rateChanges = 0, bannerChangesAfter = 0, rateChangesAfter = 0;
         const int passes = 1200;  // 12 s at 10 ms a pass on average, the wrap after 5 s
         std::uint32_t seed = 1;
-        b.onFlip = [&](HeadlessDriver& backend, const HeadlessDriver::Frame& f) {
-            const bool after = backend.ticks - start > 5000;
+        b.onFlip = [&](HeadlessDriver& driver, const HeadlessDriver::Frame& f) {
+            const bool after = driver.ticks - start > 5000;
             const std::uint64_t banner = Hash(f, 225, 255), rate = Hash(f, 10, 24);
             if (banner != lastBanner) {
                 ++bannerChanges;
@@ -126,8 +126,8 @@ int Wrap() {
             lastRate = rate;
             // 5 to 15 ms a pass, so the count shown differs from second to second.
             seed = seed * 1103515245u + 12345u;
-            backend.ticks += 5 + (seed >> 16) % 11;
-            if (backend.flips == passes) backend.PushEvent(Event::Click);
+            driver.ticks += 5 + (seed >> 16) % 11;
+            if (driver.flips == passes) driver.PushEvent(Event::Click);
         };
         int status = vb::Run<Form1>(b.drivers);
         std::printf(

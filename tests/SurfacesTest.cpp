@@ -130,7 +130,7 @@ TEST(Banner, ADisplayFormatThatIsNotRgbIsAClearError) {
     Program p(platform::PixelFormat{0xFF00, 0x0FF0, 0x000F});
     EXPECT_EQ(p.Run(), 1);
     EXPECT_NE(p.errors.find("pixel format is not 16-bit RGB"), std::string::npos) << p.errors;
-    EXPECT_EQ(p.backend.flips, 0u);
+    EXPECT_EQ(p.driver.flips, 0u);
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 

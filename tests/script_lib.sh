@@ -1,3 +1,6 @@
+# shellcheck shell=bash
+# `work` and `pid` are the sourcing script's; `status` is set for it.
+# shellcheck disable=SC2034,SC2154
 # Shared by the real-window test scripts; source after setting `work` to a temp dir.
 #   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
 #   started+=(PID)                 a program the script started in the background
@@ -26,9 +29,8 @@ end_started() {
 }
 
 wait_end() {
-  local i
   status=0
-  for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
   wait "$pid" || status=$?
 }

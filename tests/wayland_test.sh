@@ -3,12 +3,12 @@
 # and animates, goes on after another client had the focus, a click and SIGTERM end it with
 # status 0 and nothing on stderr, only what changed is damaged; at output
 # scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
-# compositor with no seat gives one line and status 1. Exit 77 (skipped) without weston.
+# compositor with no seat gives one line and status 1. Exit 77 (skipped) when a tool is
+# missing.
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
-command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
-for tool in Xvfb xdotool xwd convert compare tesseract; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+for tool in weston Xvfb xdotool xwd convert compare tesseract; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/weston.sh"
 
@@ -39,8 +39,7 @@ banner_digest() {
   weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 rgb:- | md5sum | cut -c1-32
 }
 moves_from() {  # true once the banner differs from digest $1, within 5 s
-  local i
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     [ "$(banner_digest)" != "$1" ] && return 0
     sleep 0.1
   done
@@ -58,8 +57,7 @@ start_program() {
   weston_env
   "${WL_ENV[@]}" "$program" 2>"$work/program.err" &
   program_pid=$!
-  local i
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     if weston_shot "$work/shot.png" 2>/dev/null && [ "$(outside "$work/shot.png")" -eq 0 ] &&
       [ "$(crop "$work/shot.png" 170 225 300 30 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ] &&
       [ "$(crop "$work/shot.png" 0 0 320 64 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ]; then
@@ -71,8 +69,8 @@ start_program() {
   return 1
 }
 ended_with() {  # STATUS: the program ends within 5 s with STATUS and said nothing
-  local i status
-  for i in $(seq 50); do
+  local status
+  for _ in $(seq 50); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -168,9 +166,11 @@ for scale in 1 2; do
            if ($0 ~ /commit\(/) { if (area[s]) print s, asked[s] + 0, area[s]; area[s] = 0; asked[s] = 0 }
          }' "$work/protocol.log" >"$work/damage.txt"
     echo "  $(wc -l <"$work/damage.txt") damaged commits (surface, callback asked, area): $(head -n 5 "$work/damage.txt" | tr '\n' ' ')..."
+    # shellcheck disable=SC2016 # awk's fields
     check "the first frame is damaged whole, with a frame callback" \
       awk 'NR == 1 { exit !($2 == 1 && $3 == 307200) }' "$work/damage.txt"
     # SDL's own surface (the backdrop) is left out: SDL damages it whole at its own pace.
+    # shellcheck disable=SC2016 # awk's fields
     check "later frames only where they changed, each asking for a frame callback" \
       awk 'NR == 1 { frames = $1 } NR > 1 && $1 == frames { n++; if ($2 != 1 || $3 > 307200 / 10) bad++ }
         END { exit !(n >= 20 && !bad) }' "$work/damage.txt"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Damage.h"
 #include "platform/Display.h"
 #include "platform/Scaler.h"
-#include "platform/Damage.h"
 
 struct SDL_Window;
 struct wl_buffer;

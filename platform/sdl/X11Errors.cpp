@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include "platform/ErrorLine.h"
+
 namespace platform::sdl::x11 {
 
 namespace {
@@ -47,7 +49,8 @@ void InstallErrorPolicy(const std::string& program) {
     endingNow = false;
     const XErrorHandler previous = XSetErrorHandler(OnError);
     if (previous != OnError) chained = previous;
-    const std::string line = program + ": error: the display connection was lost\n";
+    const std::string line =
+        ErrorLine(program, System::Report::Failure, 0, "the display connection was lost") + "\n";
     lostLength = line.copy(lostLine, sizeof lostLine - 1);
     XSetIOErrorHandler(OnLostConnection);
 }
