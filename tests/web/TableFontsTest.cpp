@@ -28,8 +28,10 @@ void ExpectSame(const Glyph& got, const Glyph& want, char32_t code) {
     EXPECT_EQ(got.advance, want.advance) << "advance of U+" << std::hex << Code(code);
     ASSERT_EQ(got.runs.size(), want.runs.size()) << "runs of U+" << std::hex << Code(code);
     for (std::size_t i = 0; i < got.runs.size(); ++i) {
-        EXPECT_EQ(got.runs[i].dx, want.runs[i].dx) << "run " << i << " of U+" << std::hex << Code(code);
-        EXPECT_EQ(got.runs[i].dy, want.runs[i].dy) << "run " << i << " of U+" << std::hex << Code(code);
+        EXPECT_EQ(got.runs[i].dx, want.runs[i].dx)
+            << "run " << i << " of U+" << std::hex << Code(code);
+        EXPECT_EQ(got.runs[i].dy, want.runs[i].dy)
+            << "run " << i << " of U+" << std::hex << Code(code);
         EXPECT_EQ(got.runs[i].length, want.runs[i].length)
             << "run " << i << " of U+" << std::hex << Code(code);
     }
