@@ -123,7 +123,7 @@ class Run:
 
     def first_flip_is_the_headless_first_frame(self):
         _, session = self.load('ok')
-        first = self.browser.wait_for(session, 'window.__test.first')
+        first = self.browser.wait_for(session, 'window.__test?.first')
         if not first:
             return 'no frame was put within 10 s'
         got = base64.b64decode(first)
@@ -203,7 +203,7 @@ class Run:
         for kind in ('mousePressed', 'mouseReleased'):
             self.browser.send('Input.dispatchMouseEvent',
                               {'type': kind, 'x': 200, 'y': 150, 'button': 'left', 'clickCount': 1}, session)
-        status = self.browser.wait_for(session, 'document.body.dataset.status', 3)
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 3)
         if status != '0':
             return 'status %r after the click' % status
         text = self.browser.evaluate(session, 'document.body.innerText').strip()
@@ -219,7 +219,7 @@ class Run:
 
     def failing_strip(self, folder, strip):
         _, session = self.load(folder)
-        status = self.browser.wait_for(session, 'document.body.dataset.status', 5)
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
         if status != '1':
             return 'status %r' % status
         text = self.browser.evaluate(session, 'document.body.innerText').strip()
@@ -255,7 +255,7 @@ class Run:
 
     def without_its_wasm_it_says_so(self):
         _, session = self.load('nowasm')
-        status = self.browser.wait_for(session, 'document.body.dataset.status', 5)
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
         text = self.browser.evaluate(session, 'document.body.innerText').strip()
         if status != '1' or not text.startswith('Tarnavel: run-time error: '):
             return 'status %r, the page says %r' % (status, text)
