@@ -16,7 +16,8 @@ import websocket
 
 class Server:
     """Serves `root` under every folder named in `folders`, each with its own answers for some
-    files: {name: bytes}, where b'' is a 404. Counts the requests by path."""
+    files: {name: bytes}, where b'' is a 404 and a number announces that many bytes and sends
+    none. Counts the requests by path."""
 
     def __init__(self, root, folders):
         self.counts = {}
@@ -36,6 +37,11 @@ class Server:
                 if folder not in folders or '..' in name:
                     return self.send_error(404)
                 body = folders[folder].get(name)
+                if isinstance(body, int):
+                    self.send_response(200)
+                    self.send_header('Content-Length', str(body))
+                    self.end_headers()
+                    return
                 if body is None:
                     file = os.path.join(root, name)
                     body = open(file, 'rb').read() if os.path.isfile(file) else b''

@@ -23,6 +23,8 @@ except ImportError as e:
 
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
+# Past the program's limit for a strip: refused on its announced length, before any is read.
+HUGE = 100 << 20
 
 # Puts and animation frames as the page makes them; the first frame put, as base64 RGBA.
 INSTRUMENT = r'''(() => {
@@ -66,6 +68,7 @@ class Run:
         self.expected = json.load(open(frames))
         self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
                                          'garbled': {'texture.bmp': GARBLED},
+                                         'huge': {'texture.bmp': HUGE},
                                          'nowasm': {'tarnavel.wasm': b''}})
         self.browser = cdp.Browser()
 
@@ -114,7 +117,9 @@ class Run:
         """The line the program reports on the headless display for this strip, its folder
         spelt as '{DIR}'."""
         with tempfile.TemporaryDirectory() as folder:
-            if strip:
+            if isinstance(strip, int):
+                open(os.path.join(folder, 'texture.bmp'), 'wb').truncate(strip)
+            elif strip:
                 open(os.path.join(folder, 'texture.bmp'), 'wb').write(strip)
             run = subprocess.run([self.reference, 'report', folder], capture_output=True, text=True)
             return run.stderr.strip().replace(folder, '{DIR}')
@@ -235,6 +240,10 @@ class Run:
     def garbled_strip_is_reported(self):
         return self.failing_strip('garbled', GARBLED)
 
+    def huge_strip_is_refused_unread(self):
+        fault = self.failing_strip('huge', HUGE)
+        return fault or (None if self.server.count('/huge/texture.bmp') == 1 else 'fetched more than once')
+
     def full_screen_on_f_and_out_on_escape(self):
         _, session = self.load('ok')
         if not self.wait_flips(session, 5):
@@ -284,6 +293,7 @@ CASES = [
     Run.full_screen_on_f_and_out_on_escape,
     Run.missing_strip_is_reported,
     Run.garbled_strip_is_reported,
+    Run.huge_strip_is_refused_unread,
     Run.without_its_wasm_it_says_so,
     Run.from_a_file_it_asks_for_a_server,
     Run.without_webassembly_it_says_so,
