@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 SKIP = 77
 try:
@@ -21,6 +22,7 @@ except ImportError as e:
     print('skipped: %s (python3-websocket)' % e)
     sys.exit(SKIP)
 
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
 # Past the program's limit for a strip: refused on its announced length, before any is read.
@@ -143,6 +145,17 @@ class Run:
             f.write(bytes(b for i, b in enumerate(got) if i % 4 != 3))
         return '%d pixels differ, the first at (%d, %d); the canvas is in %s' % (
             len(wrong), wrong[0] % width, wrong[0] // width, actual) if wrong else 'sizes differ'
+
+    def titled_with_the_icon_as_favicon(self):
+        _, session = self.load('ok')
+        icon = self.browser.wait_for(session, 'document.title === "Tarnavel" && '
+                                     'document.querySelector("link[rel=icon]")?.href')
+        if not icon:
+            return 'the page is titled %r, with no icon' % self.browser.evaluate(session, 'document.title')
+        data = urllib.request.urlopen(icon).read()
+        if data != open(os.path.join(SOURCE, 'resources', 'tarnavel.ico'), 'rb').read():
+            return '%s is not the program\'s icon' % icon
+        return None
 
     def animates_at_the_browser_rate_putting_only_what_changed(self):
         _, session = self.load('ok')
@@ -287,6 +300,7 @@ class Run:
 
 CASES = [
     Run.first_flip_is_the_headless_first_frame,
+    Run.titled_with_the_icon_as_favicon,
     Run.animates_at_the_browser_rate_putting_only_what_changed,
     Run.hidden_tab_is_a_loss_and_coming_back_a_regain,
     Run.click_ends_with_status_0,
