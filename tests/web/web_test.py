@@ -65,9 +65,10 @@ class Run:
         self.reference = reference
         self.out = os.path.join(build, 'test-output')
         os.makedirs(self.out, exist_ok=True)
-        frames = os.path.join(self.out, 'web-reference.json')
-        subprocess.run([reference, 'frames', build, frames], check=True)
-        self.expected = json.load(open(frames))
+        with tempfile.TemporaryDirectory() as folder:
+            frames = os.path.join(folder, 'reference.json')
+            subprocess.run([reference, 'frames', build, frames], check=True)
+            self.expected = json.load(open(frames))
         self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
                                          'garbled': {'texture.bmp': GARBLED},
                                          'huge': {'texture.bmp': HUGE},
