@@ -12,7 +12,7 @@ namespace {
 constexpr char kVersion[] = "Tarnavel " TARNAVEL_VERSION "\n";
 
 constexpr char kHelp[] =
-    "Usage: tarnavel [--help | --version]\n"
+    "Usage: tarnavel [--help | --version | -root | -window-id ID] [-fps]\n"
     "A full-screen banner animation: it takes the display at 640 x 480 in 16-bit colour\n"
     "and shows a banner text with an animated strip playing inside its letters.\n"
     "A mouse click ends it (so do closing its window, Ctrl+C and SIGTERM).\n"
@@ -24,10 +24,20 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --help     print this help and exit\n"
     "  --version  print the release and exit\n"
+    "\n"
+    "As an XScreenSaver hack (X11 only) it draws in a window it is given, at that\n"
+    "window's size, switching no mode, and ends on SIGTERM or when the window goes:\n"
+    "  -root, --root   in the window XSCREENSAVER_WINDOW names (decimal or 0x hex),\n"
+    "                  else on the root window\n"
+    "  -window-id ID, --window-id ID\n"
+    "                  in window ID (decimal or 0x hex)\n"
+    "  -fps, --fps     accepted; the frame rate is always shown\n"
     "Any other argument is ignored.\n"
     "\n"
     "Environment:\n"
     "  DISPLAY          the X server to show on\n"
+    "  XSCREENSAVER_WINDOW\n"
+    "                   the window -root draws in\n"
     "  WAYLAND_DISPLAY  the Wayland compositor to show on, where one runs\n"
     "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n";
 

@@ -1,6 +1,9 @@
 #include "app/Runtime.h"
 
+#include <algorithm>
+
 #include "platform/ErrorLine.h"
+#include "platform/Pacer.h"
 #include "resources/Icon.h"
 
 namespace vb {
@@ -20,6 +23,9 @@ struct UnhandledError {
 struct RunState {
     const platform::Drivers* drivers = nullptr;
     Form* form = nullptr;
+    // Presents counted at the DoEvents before, and the DoEvents since the last present.
+    std::uint32_t presents = 0;
+    int callsSincePresent = 0;
 };
 RunState state;
 
@@ -59,6 +65,29 @@ void Report(platform::System& system, const std::string& caption, platform::Syst
         report);
 }
 
+// A pass makes two DoEvents (its own and the loop's) and then flips, which waits for the
+// refresh; a return to the display makes one more before its flip. A pass that ends before
+// its flip (every one fails after a failed reload, until the next loss) would go round at
+// once; so from the third DoEvents in a row with no present, each waits for an event or the
+// next refresh, and while no present comes, a refresh more each time up to kIdleWaitMs: the
+// picture cannot change without an event, and a wake at every refresh would cost as much as
+// the animation. Away, the look at the display waits already.
+void PaceIdlePasses(RunState& run) {
+    constexpr int kIdleWaitMs = 100;
+    platform::Display& display = *run.drivers->display;
+    const std::uint32_t presents = display.PresentCount();
+    if (presents != run.presents || !display.Active()) {
+        run.presents = presents;
+        run.callsSincePresent = 0;
+        return;
+    }
+    if (++run.callsSincePresent < 3) return;
+    const int hz = display.RefreshRateHz();
+    const int periodMs = 1000 / (hz > 0 ? hz : platform::Pacer::kUnknownRefreshHz);
+    run.drivers->events->WaitForEvent(
+        std::min(kIdleWaitMs, periodMs * (run.callsSincePresent - 2)));
+}
+
 void CreateWindow(platform::Display& display, const FormDescription& d) {
     platform::WindowDesc w;
     w.caption = d.Caption;
@@ -87,6 +116,7 @@ void Form::Show() {
 
 void DoEvents() {
     RunState& run = Running();
+    PaceIdlePasses(run);
     platform::Event event;
     while (run.drivers->events->Poll(event)) Dispatch(event);
     // A termination request is one more pending event.

@@ -9,14 +9,15 @@
 #
 # Usage: bench/desktop_cpu.sh [PROGRAM]   (default build/default/tarnavel)
 #        ROWS="640x480x16 weston" bench/desktop_cpu.sh ...   only those rows (a screen
-#        size runs with and without the focus)
+#        size runs with and without the focus; hack-1920x1080x24 runs the program as an
+#        XScreenSaver hack on that screen's root window)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/default/tarnavel}")
 [ -x "$program" ] || { echo "desktop_cpu.sh: $program is not a program" >&2; exit 1; }
 settle=${SETTLE:-5}
 measure=${MEASURE:-20}
-rows=${ROWS:-640x480x16 1920x1080x24 3840x2160x24 weston}
+rows=${ROWS:-640x480x16 1920x1080x24 hack-1920x1080x24 3840x2160x24 weston}
 . scripts/deps.sh
 tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_BENCH_PACKAGES[@]}"
 for tool in Xvfb xdotool xwd convert tesseract xterm; do
@@ -104,8 +105,30 @@ xvfb_row() {  # SCREEN AWAY
   xvfb_stop
 }
 
+# As an XScreenSaver hack on the root window (what the daemon's window is to it), no daemon.
+hack_row() {  # SCREEN
+  local screen=$1 w h pid cpu server
+  w=${screen%%x*}
+  h=${screen#*x}
+  h=${h%%x*}
+  XVFB_SCREEN=$screen xvfb_start
+  "$program" --root 2>>"$work/program.err" &
+  pid=$!
+  started+=("$pid")
+  sleep "$settle"
+  read -r cpu server < <(measure_cpu "$pid" "$XVFB_PID")
+  row "Xvfb $screen, hack (--root)" "$(rate_line "$w" "$h")" "$cpu" "$server"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  xvfb_stop
+}
+
 for screen in $rows; do
   [ "$screen" != weston ] || continue
+  if [[ $screen == hack-* ]]; then
+    hack_row "${screen#hack-}"
+    continue
+  fi
   xvfb_row "$screen" no
   xvfb_row "$screen" yes
 done

@@ -44,7 +44,7 @@ const char* PathName(SdlDisplay::PresentPath path) {
 }
 
 struct Display {
-    SdlDisplay driver;
+    SdlDisplay driver{SdlDisplay::Invisible::Allowed};
     std::vector<std::uint16_t> frame, copy;
 
     Display() : frame(static_cast<std::size_t>(kW) * kH), copy(frame.size()) {
@@ -91,7 +91,7 @@ struct Display {
 int CountProgramPasses(int passes) {
     bench::BenchDriver driver;
     driver.realClock = true;
-    SdlDisplay display;
+    SdlDisplay display{SdlDisplay::Invisible::Allowed};
     int failures = 0;
     const int status = bench::RunProgram(
         driver,

@@ -24,8 +24,10 @@ if(WIN32)
   set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc APPEND PROPERTY OBJECT_DEPENDS
                ${TARNAVEL_ICON_PATH} ${TARNAVEL_MANIFEST_PATH})
 
-  # A zip to extract anywhere: the program, its strip beside it, and a short README.
+  # A zip to extract anywhere: the program and its screensaver, the strip beside them, and a
+  # short README.
   install(TARGETS tarnavel RUNTIME DESTINATION .)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/tarnavel.scr DESTINATION .)  # made in app/
   install(FILES ${CMAKE_BINARY_DIR}/texture.bmp DESTINATION .)
   install(FILES packaging/windows/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -51,6 +53,17 @@ file(RELATIVE_PATH launcher_target /prefix/${CMAKE_INSTALL_BINDIR}
 file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/launcher)
 file(CREATE_LINK ${launcher_target} ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel SYMBOLIC)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/launcher/tarnavel DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# As an XScreenSaver hack: the daemon runs hacks from libexec/xscreensaver and its settings
+# read share/xscreensaver/config; the link keeps texture.bmp beside the real file.
+file(RELATIVE_PATH hack_target /prefix/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
+     /prefix/${TARNAVEL_PROGRAM_DIR}/tarnavel)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/hack)
+file(CREATE_LINK ${hack_target} ${CMAKE_CURRENT_BINARY_DIR}/hack/tarnavel SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hack/tarnavel
+        DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES resources/tarnavel.xscreensaver.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config RENAME tarnavel.xml)
 
 # The desktop entry and the AppStream metadata are named by the component's id, as
 # software centres look them up.

@@ -89,6 +89,9 @@ class Display {
     // by the display where it really paces (vsync, frame callbacks), otherwise by a clock at
     // the mode's refresh (60 Hz when unknown). Never waits, never throws.
     virtual bool PresentPending() const = 0;
+    // Counts the calls of Present that returned, shown or kept: a caller can tell a pass that
+    // presented nothing. Never throws.
+    virtual std::uint32_t PresentCount() const = 0;
 
     // True while the window is shown, not minimised and holds the input focus: the condition
     // for exclusive use. Changes only while events are polled or waited for.

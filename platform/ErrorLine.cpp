@@ -1,6 +1,7 @@
 #include "platform/ErrorLine.h"
 
 #include "platform/Error.h"
+#include "platform/Escape.h"
 
 namespace platform {
 
@@ -15,7 +16,9 @@ std::string ErrorLine(std::string_view program, System::Report kind, std::int32_
             .append(FormatErrorNumber(prior.number))
             .append("': ")
             .append(prior.description);
-    return line;
+    // Names in it come from outside (a folder's, a system's message): one line, whatever
+    // they hold.
+    return EscapeForLine(line);
 }
 
 }  // namespace platform

@@ -17,7 +17,8 @@ struct PriorError {
     std::string_view description;
 };
 
-// `number` 0: the error has none. No line break at the end.
+// `number` 0: the error has none. No line break at the end; control characters and bytes that
+// are not UTF-8 in any part are escaped (platform/Escape.h).
 std::string ErrorLine(std::string_view program, System::Report kind, std::int32_t number,
                       std::string_view description, PriorError prior = {});
 

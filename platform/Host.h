@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/Saver.h"
 
 namespace platform {
 
@@ -19,5 +20,9 @@ class Host {
 // Throws DriverError when a driver cannot start at all (no display is not such a failure:
 // that shows when the window is made).
 std::unique_ptr<Host> OpenHost();
+// The drivers for running as a screensaver the way `request` asks (not Kind::None); nullptr
+// when the request was served without running the program (settings there are none of, said
+// so). Throws DriverError as OpenHost does, and where this system has no such way.
+std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request);
 
 }  // namespace platform

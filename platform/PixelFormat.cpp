@@ -1,5 +1,6 @@
 #include "platform/PixelFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 
@@ -12,6 +13,19 @@ std::uint32_t Place(std::uint32_t value8, std::uint32_t mask) {
     if (mask == 0) return 0;
     const int bits = std::popcount(mask);
     const std::uint32_t v = bits <= 8 ? value8 >> (8 - bits) : value8 << (bits - 8);
+    return (v << std::countr_zero(mask)) & mask;
+}
+
+// The same, but a channel wider than 8 bits has them repeated down, so that full scale stays
+// full scale on a screen's 10-bit channels (255 is 1023).
+std::uint32_t Spread(std::uint32_t value8, std::uint32_t mask) {
+    const int bits = std::popcount(mask);
+    if (bits <= 8) return Place(value8, mask);
+    std::uint32_t v = value8;
+    for (int have = 8; have < bits; have += 8) {
+        const int more = std::min(8, bits - have);
+        v = v << more | value8 >> (8 - more);
+    }
     return (v << std::countr_zero(mask)) & mask;
 }
 
@@ -77,9 +91,9 @@ Packer::Packer(const PixelFormat& f) {
 
 Widener::Widener(const PixelFormat& from, const Format32& to) {
     const auto widen = [&](std::uint32_t pixel) {
-        return Place(Channel8(pixel, from.redMask), to.redMask) |
-               Place(Channel8(pixel, from.greenMask), to.greenMask) |
-               Place(Channel8(pixel, from.blueMask), to.blueMask);
+        return Spread(Channel8(pixel, from.redMask), to.redMask) |
+               Spread(Channel8(pixel, from.greenMask), to.greenMask) |
+               Spread(Channel8(pixel, from.blueMask), to.blueMask);
     };
     for (std::uint32_t v = 0; v < 256; ++v) {
         low_[v] = widen(v);

@@ -50,14 +50,16 @@ class Packer {
     std::uint16_t blue_[256] = {};
 };
 
-// 32-bit pixels with 8-bit channels at the given masks (0x00FF0000, 0x0000FF00, 0x000000FF
-// for XRGB8888); bits outside the three masks are 0.
+// 32-bit pixels with channels at the given masks: 8 bits each for XRGB8888 (0x00FF0000,
+// 0x0000FF00, 0x000000FF), 10 each on a 30-bit screen (0x3FF00000, 0x000FFC00, 0x000003FF);
+// bits outside the three masks are 0.
 struct Format32 {
     std::uint32_t redMask = 0x00FF0000;
     std::uint32_t greenMask = 0x0000FF00;
     std::uint32_t blueMask = 0x000000FF;
 };
 inline constexpr Format32 kXrgb8888{};
+inline constexpr Format32 kXrgb2101010{0x3FF00000, 0x000FFC00, 0x000003FF};
 
 // Widens 16-bit pixels to 32-bit ones. Widening only copies bits, so a pixel's value is its
 // low byte's value ORed with its high byte's: two 256-entry tables, two loads a pixel.

@@ -105,6 +105,26 @@ status=0
 xvfb_click_to_end "$pid" || status=$?
 pid=""
 check "installed program ends on a click with status 0 (got $status)" test "$status" -eq 0
+
+# The XScreenSaver hack: its link finds the program and its strip, and SIGTERM ends it.
+hack=$root/libexec/xscreensaver/tarnavel
+check "libexec/xscreensaver/tarnavel links to the program" \
+  test "$(readlink "$hack")" = ../../lib/tarnavel/tarnavel
+hack_config=$root/share/xscreensaver/config/tarnavel.xml
+check "the hack's settings run it with --root" grep -q '<command arg="--root"/>' "$hack_config"
+check "the hack's settings have the --fps toggle" grep -q 'arg-set="--fps"' "$hack_config"
+(cd "$scratch/elsewhere" && exec "$hack" --root) &
+pid=$!
+sleep 1.5
+xvfb_screenshot "$scratch/hack.png"
+banner=$(convert "$scratch/hack.png" -crop 300x30+170+225 +repage -format '%[fx:maxima]' info:)
+check "the hack draws the banner on the root window (brightest $banner)" \
+  awk -v v="$banner" 'BEGIN { exit !(v > 0.2) }'
+kill -TERM "$pid" 2>/dev/null
+status=0
+wait "$pid" || status=$?
+pid=""
+check "the hack ends on SIGTERM with status 0 (got $status)" test "$status" -eq 0
 xvfb_stop
 
 # --- cpack -------------------------------------------------------------------------------
@@ -152,6 +172,9 @@ check "lintian reports no error or warning" lintian_ok
 check "lintian reports no hardening tag" eval "! grep -q ' hardening-' '$lintian_out'"
 check "package's /usr/bin/tarnavel links to the program" \
   test "$(readlink "$scratch/deb/usr/bin/tarnavel")" = ../lib/tarnavel/tarnavel
+check "package's XScreenSaver hack links to the program" \
+  test "$(readlink "$scratch/deb/usr/libexec/xscreensaver/tarnavel")" = ../../lib/tarnavel/tarnavel
+check "package holds the hack's settings" test -f "$scratch/deb/usr/share/xscreensaver/config/tarnavel.xml"
 check "stripped program keeps its version string" \
   grep -qx "Tarnavel $version" <(strings "$scratch/deb/usr/lib/tarnavel/tarnavel")
 

@@ -69,8 +69,9 @@ if ! $program_only; then
     # The files, without the folder's own entry.
     listing=$(unzip -Z1 "$zip" 2>/dev/null | grep -v '/$' | sort | tr '\n' ' ')
     echo "zip $top.zip: $(stat -c %s "$zip") bytes: $listing"
-    check "the zip holds the program, its strip and a README" \
-        test "$listing" = "$top/README.txt $top/tarnavel.exe $top/texture.bmp "
+    check "the zip holds the program, its screensaver, its strip and a README" \
+        test "$listing" = "$top/README.txt $top/tarnavel.exe $top/tarnavel.scr $top/texture.bmp "
+    check "the screensaver is the program under another name" cmp -s "$exe" "$build/tarnavel.scr"
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
     dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
@@ -293,11 +294,81 @@ check "the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
 check "the banner is drawn where the scaled frame puts it" drawn "$work/s.png"
 keep "$work/s.png" wine-scaled.png
 echo "  lit share: scaled banner $(lit "$work/s.png" 370x34+327+283)"
+echo "  CPU scaled on 1024x600: $(cpu_share "$program_pid" 3) %"
 check "black bars beside the frame, black outside the banner and the text" \
     test "$(convert "$work/s.png" -fill black -draw 'rectangle 324,281 699,318' \
         -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
 xdotool mousemove 512 300 click 1
 check "a click ends it with 0, the mode as it was, nothing left" ended 10 0
+
+step "as a screensaver: /s, /p, /c"
+# tarnavel.scr on the same 1024x600 desktop: /s covers it at its own mode, the frame scaled
+# as above; the first touch ends it, a small move does not.
+start_scr() {  # ARGS...: runs tarnavel.scr; sets program_pid
+    (cd / && exec wine "$build/tarnavel.scr" "$@") >"$work/out" 2>"$work/err" &
+    program_pid=$!
+}
+for way in "a 60-pixel move" "a click" "a key"; do
+    # Where the saver first sees the pointer, whether it is told at once or at the next move.
+    xdotool mousemove 512 300
+    start_scr /s
+    check "/s: a visible window appears (before $way)" wait_window
+    check "/s: the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
+    check "/s: the banner is drawn where the scaled frame puts it" drawn "$work/scr1.png"
+    xdotool mousemove 512 300
+    if [[ $way == "a 60-pixel move" ]]; then
+        sleep 0.3
+        shot "$work/scr2.png"
+        check "/s: the banner animates" \
+            test "$(compare -metric AE <(convert "$work/scr1.png" -crop 370x34+327+283 +repage png:-) \
+                <(convert "$work/scr2.png" -crop 370x34+327+283 +repage png:-) null: 2>&1)" != 0
+        check "/s: black around the frame" \
+            test "$(convert "$work/scr2.png" -fill black -draw 'rectangle 324,281 699,318' \
+                -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
+        xdotool mousemove 514 302
+        sleep 0.5
+        check "/s: a 2-pixel move keeps it running" kill -0 "$program_pid"
+        echo "  CPU as /s on 1024x600: $(cpu_share "$program_pid" 3) %"
+        xdotool mousemove 572 300
+    elif [[ $way == "a click" ]]; then
+        xdotool click 1
+    else
+        xdotool key space
+    fi
+    check "/s: $way ends it with 0, the mode as it was, nothing left" ended 5 0
+done
+
+# Wine shows no pixels another process draws in a child window: the window tree and sizes.
+preview=$(wine "$build/tests/preview_parent.exe" "$(winepath -w "$build/tarnavel.scr")" 2>/dev/null | tr -d '\r')
+while IFS= read -r line; do echo "  preview: $line"; done <<<"$preview"
+said() { sed -n "s/^$1: //p" <<<"$preview"; }
+ended_in_time() {
+    [[ $(said status) == 0 && $(said "ended after") =~ ^([0-9]+)\ ms$ ]] && ((BASH_REMATCH[1] < 2000))
+}
+check "/p: a child of the program's is in the given window" test "$(said child)" = yes
+check "/p: it covers the window's client area ($(said 'child at') in $(said client))" \
+    test "$(said 'child at')" = "0,0 $(said client)"
+check "/p: it is shown, the program running, with no window of its own" \
+    test "$(said 'child visible') $(said running) $(said 'windows of its own')" = "yes yes 0"
+check "/p: it ends with 0 within 2 s of the window's destruction" ended_in_time
+
+for args in /c "/c:0" ""; do
+    # shellcheck disable=SC2086
+    start_scr $args
+    box=
+    for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --name '^Tarnavel$' 2>/dev/null | head -n 1)
+        [[ -n $box ]] && break
+        sleep 0.1
+    done
+    width=$(xwininfo -id "${box:-0}" 2>/dev/null | sed -n 's/^ *Width: *//p')
+    check "${args:-no argument}: a message box, not the animation (width ${width:-none})" \
+        test -n "$box" -a "${width:-1024}" -lt 500
+    xdotool windowactivate --sync "${box:-0}" key Return 2>/dev/null
+    check "${args:-no argument}: Return closes it, status 0" ended 5 0
+done
+start_scr /a
+check "/a: nothing to do, status 0" ended 5 0
 
 echo "check_windows: $failed failed ($SECONDS s)"
 [[ $failed -eq 0 ]]

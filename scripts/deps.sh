@@ -6,19 +6,20 @@
 TARNAVEL_PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libxrandr-dev libwayland-dev libgtest-dev libbenchmark-dev valgrind
+  libxrandr-dev libxext-dev libwayland-dev libgtest-dev libbenchmark-dev valgrind
   xvfb xdotool x11-apps x11-utils imagemagick
 )
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
-# managers, compositors and X clients, OCR, the package checkers, a minimal Debian, and the
+# managers, compositors and X clients, the XScreenSaver daemon, OCR, D-Bus's autolaunch
+# (which the program must not set off), the package checkers, a minimal Debian, and the
 # Windows cross build with Wine.
 # The gates of the test command: clang-format-14 pinned, so a newer release does not move
 # what counts as formatted, and shellcheck.
 TARNAVEL_LINT_PACKAGES=(clang-format-14 shellcheck)
 TARNAVEL_TEST_PACKAGES=(
-  "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston
+  "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils tesseract-ocr openbox wmctrl xterm weston dbus-x11
   desktop-file-utils file lintian appstream man-db debootstrap
-  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip
+  mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip xscreensaver xscreensaver-data
 )
 
 # The page in a browser (the web preset and its test): Debian's emscripten, headless Chromium

@@ -1,9 +1,10 @@
 # shellcheck shell=bash
 # A virtual X server of our own for scripts that run the program without a display, and
 # pictures of its screen. Source it, then:
-#   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16) on a free
-#                                    display (one of TARNAVEL_XVFB_DISPLAYS, say 61-69, when
-#                                    set); exports DISPLAY
+#   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16; more
+#                                    arguments in XVFB_ARGS) on a free display (one of
+#                                    TARNAVEL_XVFB_DISPLAYS, say 61-69, when set); exports
+#                                    DISPLAY
 #   xvfb_stop                        end it (safe to call twice, or when none was started)
 #   xvfb_wait_window NAME SECS [PID] wait until a window titled NAME is visible; gives up
 #                                    early if process PID ends
@@ -39,7 +40,7 @@ _xvfb_start_on() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   # shellcheck disable=SC2086
-  Xvfb $1 -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb $1 -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset ${XVFB_ARGS-} 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   if ! read -r -t 20 number <"$fifo"; then
     rm -f "$fifo"

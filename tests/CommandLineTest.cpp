@@ -94,7 +94,7 @@ struct Case {
 };
 
 const std::string kDisplayError = "Tarnavel: error: cannot open the display...";
-const std::string kUsage = "Usage: tarnavel [--help | --version]";
+const std::string kUsage = "Usage: tarnavel [--help | --version | -root | -window-id ID] [-fps]";
 const std::string kRelease = "Tarnavel " TARNAVEL_VERSION;
 
 const Case kCases[] = {
@@ -106,7 +106,8 @@ const Case kCases[] = {
      kStdout,
      kUsage,
      {"click", "texture.bmp", "program's own directory", "DISPLAY", "WAYLAND_DISPLAY",
-      "SDL_VIDEODRIVER"}},
+      "SDL_VIDEODRIVER", "XScreenSaver", "-root", "-window-id", "-fps", "XSCREENSAVER_WINDOW",
+      "SIGTERM"}},
     {"UnknownBeforeHelp", {"--frobnicate", "--help"}, nullptr, 0, kStdout, kUsage},
     {"FirstOptionWins", {"--version", "--help"}, nullptr, 0, kStdout, kRelease},
     {"HelpFirstWins", {"--help", "--version"}, nullptr, 0, kStdout, kUsage},
@@ -115,6 +116,13 @@ const Case kCases[] = {
     {"ShortFormIsNotAnOption", {"-h"}, nullptr, 1, kStderr, kDisplayError},
     {"ValueOnOptionIsNotTheOption", {"--version=2"}, nullptr, 1, kStderr, kDisplayError},
     {"DoubleDashEndsOptions", {"--", "--version"}, nullptr, 1, kStderr, kDisplayError},
+    {"HackWithoutADisplay", {"-fps", "--root"}, nullptr, 1, kStderr, kDisplayError},
+    {"HackWindowGarbled",
+     {"-window-id", "x1"},
+     nullptr,
+     1,
+     kStderr,
+     "Tarnavel: error: -window-id: \"x1\" is not a window id"},
     {"UnwritableOutput",
      {"--version"},
      "/dev/full",

@@ -54,6 +54,12 @@ TEST(ErrorLine, NamesTheProgramTheKindTheNumbersAndWhatFailed) {
          "File not found: texture.bmp",
          {platform::kErrFileNotFound, "File not found: texture.bmp"},
          "Tarnavel: error '53': File not found: texture.bmp"},
+        {"a name with a newline, an escape and a stray byte stays one line",
+         Report::Failure,
+         platform::kErrFileNotFound,
+         "File not found: /a\nb\x1b[31m\xff/texture.bmp",
+         {},
+         "Tarnavel: error '53': File not found: /a\\nb\\x1b[31m\\xff/texture.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

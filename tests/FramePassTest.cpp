@@ -418,6 +418,46 @@ TEST(FramePass, WhileAwayEachLookWaitsAndAnEventEndsTheWait) {
     }
 }
 
+// A strip that fails to load at a return leaves every pass failing before its flip, until
+// the next loss. Those passes still wait, for an event or at least a refresh each, and a
+// click ends the program without a wait.
+TEST(FramePass, PassesThatEndBeforeTheirFlipStillWait) {
+    Program p;
+    enum class Stage { Running, Away, Back, Clicked } stage = Stage::Running;
+    std::uint64_t flipsBack = 0, pumpsBack = 0, waitedBack = 0, waitedClick = 0;
+    constexpr std::uint64_t kSweeps = 200;
+    p.Run([&](HeadlessDriver& b) {
+        switch (stage) {
+            case Stage::Running:
+                if (b.flips < 5) return;
+                p.WriteTexture({'B', 'M'});
+                b.LoseExclusive();
+                stage = Stage::Away;
+                return;
+            case Stage::Away:
+                b.RegainExclusive();
+                stage = Stage::Back;
+                flipsBack = b.flips;
+                pumpsBack = b.pumps;
+                waitedBack = b.waitedMs;
+                return;
+            case Stage::Back:
+                if (b.pumps - pumpsBack < kSweeps) return;
+                waitedClick = b.waitedMs;
+                b.PushEvent(Event::Click);
+                stage = Stage::Clicked;
+                return;
+            case Stage::Clicked:
+                return;
+        }
+    });
+    EXPECT_EQ(p.status, 0);
+    ASSERT_EQ(stage, Stage::Clicked);
+    EXPECT_EQ(p.driver.flips, flipsBack) << "the reload was meant to fail";
+    EXPECT_GE(waitedClick - waitedBack, kSweeps * 16) << "ms waited over " << kSweeps << " sweeps";
+    EXPECT_EQ(p.driver.waitedMs, waitedClick) << "waited after the click";
+}
+
 // What a flip reports as changed is exactly what differs from the frame before: copying
 // only that onto the frame before gives the new frame, and a frame whose strip or rate
 // changes reports little of the screen. The first frame, and the first after the surfaces

@@ -122,6 +122,16 @@ TEST(PixelFormat, WidenerMatchesUnpackForEveryPixel) {
          {0x000000FF, 0x0000FF00, 0x00FF0000},
          [](std::uint32_t rgb) { return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16; }},
         {"RGBX", {0xFF000000, 0x00FF0000, 0x0000FF00}, [](std::uint32_t rgb) { return rgb << 8; }},
+        // 10 bits a channel: the 8 bits and their top two again, so white stays white.
+        {"XRGB2101010", platform::kXrgb2101010,
+         [](std::uint32_t rgb) {
+             std::uint32_t out = 0;
+             for (int c = 0; c < 3; ++c) {
+                 const std::uint32_t v = rgb >> (8 * c) & 0xFF;
+                 out |= (v << 2 | v >> 6) << (10 * c);
+             }
+             return out;
+         }},
     };
     std::vector<std::uint16_t> all(0x10000);
     for (std::uint32_t p = 0; p <= 0xFFFF; ++p) all[p] = static_cast<std::uint16_t>(p);

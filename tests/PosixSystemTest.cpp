@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ TEST(PosixSystem, ReadsAWholeFileAndNamesEachFault) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "a-directory");
     std::ofstream(dir / "four") << "1234";
+    // Nobody ever writes to it: an open that waits for a writer never returns.
+    ASSERT_EQ(mkfifo((dir / "a-fifo").c_str(), 0600), 0);
     platform::PosixSystem system;
     EXPECT_EQ(system.ReadFile((dir / "four").string(), 4),
               (std::vector<std::uint8_t>{'1', '2', '3', '4'}));
@@ -35,6 +38,7 @@ TEST(PosixSystem, ReadsAWholeFileAndNamesEachFault) {
         {"missing", dir / "none", 100, FileError::Kind::NotFound},
         {"under a file", dir / "four" / "x", 100, FileError::Kind::NotFound},
         {"a directory", dir / "a-directory", 100, FileError::Kind::Access},
+        {"a FIFO", dir / "a-fifo", 100, FileError::Kind::Access},
         {"one byte over the limit", dir / "four", 3, FileError::Kind::TooLarge},
     };
     for (const Case& c : cases) {

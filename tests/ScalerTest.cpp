@@ -85,8 +85,11 @@ std::uint32_t Expected(const Frame& f, const Surface& s, const Geometry& g, int 
     const std::uint16_t p = f.pixels[static_cast<std::size_t>(sy * kW + sx)];
     if (s.target.bytesPerPixel == 2) return p;
     const std::uint32_t rgb = platform::Unpack(p, platform::kRgb565);
+    // An 8-bit value in a channel of 8 bits, or of 10 with its top bits repeated below.
     const auto put = [](std::uint32_t v, std::uint32_t mask) {
-        return (v & 0xFF) << std::countr_zero(mask);
+        v &= 0xFF;
+        if (std::popcount(mask) == 10) v = v << 2 | v >> 6;
+        return v << std::countr_zero(mask);
     };
     return put(rgb >> 16, s.target.wide.redMask) | put(rgb >> 8, s.target.wide.greenMask) |
            put(rgb, s.target.wide.blueMask);
@@ -121,6 +124,7 @@ TEST(Scaler, TheScreenSentOnlyTheReportedRectanglesMatchesTheWholeFrame) {
         {"scaled 2.25x, bars left and right", 48, 27, 4, platform::kXrgb8888, {6, 0, 36, 27}},
         {"scaled 2x, bars above and below", 32, 40, 4, platform::kXrgb8888, {0, 8, 32, 24}},
         {"scaled 2.25x, 16-bit", 36, 27, 2, {}, {0, 0, 36, 27}},
+        {"scaled 2.25x, 30-bit", 36, 27, 4, platform::kXrgb2101010, {0, 0, 36, 27}},
     };
     struct Step {
         const char* name;

@@ -15,16 +15,6 @@ chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-# A program directory of its own: the program and the strip it will find beside itself.
-make_dir() {  # NAME -> prints the directory
-  local dir=$work/$1
-  mkdir -p "$dir"
-  cp "$program" "$dir/tarnavel"
-  cp "$texture" "$dir/texture.bmp"
-  chmod 755 "$dir"
-  echo "$dir"
-}
-
 # Runs a program directory's tarnavel and expects it to fail at start-up: status 1, one
 # line on stderr that mentions WORD, no window left behind.
 expect_start_failure() {  # WHAT DIR WORD [env ...]
@@ -39,15 +29,6 @@ expect_start_failure() {  # WHAT DIR WORD [env ...]
   check "$what: no window is left" eval "! xdotool search --name '^Tarnavel$' >/dev/null 2>&1"
 }
 
-# Starts a program directory's tarnavel, waits for its window; sets pid and window.
-start() {  # DIR
-  "$1/tarnavel" 2>"$1/err" &
-  pid=$!
-  started+=("$pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  sleep 0.3
-}
-
 # ---- without a display ------------------------------------------------------------------
 dir=$(make_dir nodisplay)
 expect_start_failure "no display" "$dir" "display" -u DISPLAY -u WAYLAND_DISPLAY
@@ -59,7 +40,7 @@ xvfb_start || exit 1
 # ---- ending a running program ---------------------------------------------------------------
 for how in click SIGINT SIGTERM; do
   dir=$(make_dir "$how")
-  start "$dir"
+  start_program "$dir"
   check "$how: a window appeared" test -n "$window"
   case $how in
     click) xdotool mousemove 320 240 click 1 ;;
@@ -73,7 +54,7 @@ done
 # ---- a request to end while the display is away -------------------------------------------
 # Away, the program sleeps between its looks (no spinning), and a request to end wakes it.
 dir=$(make_dir away)
-start "$dir"
+start_program "$dir"
 xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
 other=$!
 started+=("$other")

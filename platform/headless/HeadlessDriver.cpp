@@ -63,6 +63,10 @@ std::int64_t HeadlessDriver::NowNs() const {
     return clockMs_ * 1'000'000;
 }
 
+std::uint32_t HeadlessDriver::PresentCount() const {
+    return static_cast<std::uint32_t>(flips);
+}
+
 bool HeadlessDriver::PresentPending() const {
     return vblank && pacer_.Pending(NowNs());
 }

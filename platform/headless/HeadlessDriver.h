@@ -90,6 +90,7 @@ class HeadlessDriver : public Display, public Events, public System {
     int RefreshRateHz() const override { return refreshHz; }
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
     bool Active() const override { return shown && focused_; }
     std::uint32_t LossCount() const override { return losses_; }
 

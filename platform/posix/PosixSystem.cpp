@@ -36,6 +36,14 @@ extern "C" void OnTerminationSignal(int) {
 
 }  // namespace
 
+void OpenStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor is the one just found closed.
+        if (::open("/dev/null", O_RDWR) < 0) return;
+    }
+}
+
 PosixSystem::PosixSystem() {
     int expected = -1;
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -78,7 +86,9 @@ std::string PosixSystem::ProgramDirectory() const {
 }
 
 std::vector<std::uint8_t> PosixSystem::ReadFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: opening a FIFO would otherwise block until a writer comes. What is not a
+    // regular file is refused before any read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR)

@@ -7,6 +7,11 @@
 
 namespace platform {
 
+// Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed. Called before anything
+// opens a file: a program started with them closed would otherwise find its own pipes and
+// sockets there, and the error line or a library's warning written into them.
+void OpenStandardDescriptors();
+
 class PosixSystem final : public System {
   public:
     PosixSystem();

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 
 #include "platform/DriverError.h"
@@ -60,6 +62,10 @@ void CheckDesc(const WindowDesc& desc) {
     }
 }
 
+bool ShowsNothing(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 // Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
 // Wayland is left out where it cannot be reached: libwayland would print a complaint of
 // its own beside our message.
@@ -70,14 +76,27 @@ void PreferRealDrivers() {
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
-        if (!name || std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
-            (std::strcmp(name, "wayland") == 0 && !waylandReachable))
+        if (!name || ShowsNothing(name) || (std::strcmp(name, "wayland") == 0 && !waylandReachable))
             continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }
     // A driver named in SDL_VIDEODRIVER still wins: hints do not override the environment.
     if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// With no session bus named, libdbus would start one for the X display (dbus-launch) that
+// outlives the program; an address that names none keeps it from that. A bus at the
+// runtime directory's usual place is found without an address.
+void NoBusAutolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR"); runtimeDir && *runtimeDir) {
+        struct stat st {};
+        if (stat((std::string(runtimeDir) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            return;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
 }
 
 const IconImage* Largest(const std::vector<IconImage>& images) {
@@ -89,7 +108,7 @@ const IconImage* Largest(const std::vector<IconImage>& images) {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() = default;
+SdlDisplay::SdlDisplay(Invisible invisible) : invisible_(invisible) {}
 
 SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
@@ -129,6 +148,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 
     if (!videoUp_) {
         PreferRealDrivers();
+        NoBusAutolaunch();
         if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
             throw DriverError(problem);
         // Only now is the process sure to have one thread, which a fork needs.
@@ -146,6 +166,11 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         }
         videoUp_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
+        // Named in SDL_VIDEODRIVER, such a driver would run the program unseen for ever.
+        if (ShowsNothing(driver) && invisible_ == Invisible::Refused)
+            throw DriverError(std::string("the SDL video driver \"") + driver +
+                              "\" shows nothing on any screen; unset SDL_VIDEODRIVER or name "
+                              "x11 or wayland");
         onX11_ = driver && std::strcmp(driver, "x11") == 0;
         if (onX11_)
             x11::InstallErrorPolicy(desc.caption);
@@ -311,6 +336,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         options.partial ? options.changed : std::span<const Rect>{};
     const bool all = !options.partial || wholeNext_;
     Keep(frame, changed, all);
+    ++presents_;
     if (!IsActive()) {
         wholeNext_ = true;  // nothing of the window is on the screen
         return;
@@ -327,6 +353,10 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
     if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(NowNs());
+}
+
+std::uint32_t SdlDisplay::PresentCount() const {
+    return presents_;
 }
 
 bool SdlDisplay::PresentPending() const {

@@ -37,7 +37,11 @@ class SdlDisplay final : public Display, public Events {
         Wayland,        // our own shared-memory buffers, on a subsurface of the window's
     };
 
-    SdlDisplay();
+    // SDL's drivers that show nothing (dummy, offscreen): the program refuses them, a
+    // benchmark may take them.
+    enum class Invisible { Refused, Allowed };
+
+    explicit SdlDisplay(Invisible invisible = Invisible::Refused);
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -54,6 +58,7 @@ class SdlDisplay final : public Display, public Events {
 
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
 
     bool Active() const override;
     std::uint32_t LossCount() const override;
@@ -111,6 +116,7 @@ class SdlDisplay final : public Display, public Events {
     void OnWindowEvent(int kind);
 
     bool videoUp_ = false;
+    Invisible invisible_;
     bool onX11_ = false;
     // Puts the desktop's mode back should the process end without doing so.
     x11::ModeGuardian guardian_;
@@ -155,6 +161,7 @@ class SdlDisplay final : public Display, public Events {
     // Blanks by the clock at the mode's refresh.
     static std::int64_t NowNs();
     Pacer pacer_;
+    std::uint32_t presents_ = 0;
 };
 
 }  // namespace platform::sdl

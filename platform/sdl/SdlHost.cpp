@@ -25,6 +25,7 @@ class SdlHost final : public Host {
 }  // namespace
 
 std::unique_ptr<Host> OpenHost() {
+    OpenStandardDescriptors();
     return std::make_unique<SdlHost>();
 }
 

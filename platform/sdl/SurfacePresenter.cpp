@@ -35,9 +35,12 @@ ScalerTarget TargetOf(SDL_Surface* surface, const PixelFormat& f) {
 
 }  // namespace
 
-bool SurfacePresenter::Usable() const {
+bool SurfacePresenter::Usable() {
+    if (ownImage_) return true;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    return surface && TargetOf(surface, format_).bytesPerPixel != 0;
+    if (surface && TargetOf(surface, format_).bytesPerPixel != 0) return true;
+    ownImage_ = !surface && image_.Take(window_);
+    return ownImage_;
 }
 
 bool SurfacePresenter::Fits(int width, int height) const {
@@ -52,6 +55,7 @@ bool SurfacePresenter::Fits(int width, int height) const {
 }
 
 bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> changed, bool all) {
+    if (ownImage_) return PresentImage(frame, changed, all);
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return false;
     ScalerTarget target = TargetOf(surface, format_);
@@ -68,16 +72,36 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
         all ? scaler_.DrawAll(frame, target) : scaler_.Draw(frame, changed, target);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (drawn.empty()) return true;
+    Count(drawn, target);
     SDL_Rect rects[Scaler::kMaxRects];
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const Rect& r = drawn[i];
         rects[i] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
-        bytesSent_ += static_cast<std::uint64_t>(rects[i].w) *
-                      static_cast<std::uint64_t>(rects[i].h) *
-                      static_cast<std::uint64_t>(target.bytesPerPixel);
     }
     if (SDL_UpdateWindowSurfaceRects(window_, rects, static_cast<int>(drawn.size())) != 0) Fail();
     return true;
+}
+
+bool SurfacePresenter::PresentImage(const FrameView& frame, std::span<const Rect> changed,
+                                    bool all) {
+    const ScalerTarget target = image_.Target();
+    if (!target.pixels) throw DriverError("cannot show the frame: no image of the window's size");
+    if (!scaler_.Fits(frame.width, frame.height, target)) {
+        scaler_.Configure(frame.width, frame.height, format_, target);
+        all = true;
+    }
+    const std::span<const Rect> drawn =
+        all ? scaler_.DrawAll(frame, target) : scaler_.Draw(frame, changed, target);
+    Count(drawn, target);
+    image_.Send(drawn);
+    return true;
+}
+
+void SurfacePresenter::Count(std::span<const Rect> drawn, const ScalerTarget& target) {
+    for (const Rect& r : drawn)
+        bytesSent_ += static_cast<std::uint64_t>(r.right - r.left) *
+                      static_cast<std::uint64_t>(r.bottom - r.top) *
+                      static_cast<std::uint64_t>(target.bytesPerPixel);
 }
 
 }  // namespace platform::sdl

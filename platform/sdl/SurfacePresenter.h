@@ -8,6 +8,7 @@
 
 #include "platform/Display.h"
 #include "platform/Scaler.h"
+#include "platform/sdl/X11Image.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -20,8 +21,9 @@ class SurfacePresenter {
         : window_(window), format_(format) {}
 
     // Whether the window's surface can take frames of any size: 2 bytes a pixel in the
-    // frames' format, or 4 with 8-bit channels. Asking makes the surface.
-    bool Usable() const;
+    // frames' format, or 4 with 8-bit channels; else, on X11, whether an image of our own
+    // can (4 bytes, 8-bit or 10-bit channels). Asking makes the surface.
+    bool Usable();
     // Whether it takes width x height frames as they are, unscaled and in their format.
     bool Fits(int width, int height) const;
 
@@ -34,10 +36,16 @@ class SurfacePresenter {
     std::uint64_t BytesSent() const { return bytesSent_; }
 
   private:
+    bool PresentImage(const FrameView& frame, std::span<const Rect> changed, bool all);
+    void Count(std::span<const Rect> drawn, const ScalerTarget& target);
+
     SDL_Window* window_;
     PixelFormat format_;
     Scaler scaler_;
     const SDL_Surface* surface_ = nullptr;  // the one the scaler was set up for
+    // Where SDL makes no window surface (a 30-bit X screen).
+    x11::WindowImage image_;
+    bool ownImage_ = false;
     std::uint64_t bytesSent_ = 0;
 };
 

@@ -107,8 +107,11 @@ void PutBack(::Display* d, ScreenState& state) {
 }
 
 [[noreturn]] void Guard(int control, int watch) {
-    // A request to end meant for the program (a terminal's ^C or hang-up reaches the whole
-    // group) must not end its guardian; the program's end does.
+    // A session of its own: a kill of the program's whole group (timeout -s KILL, a job
+    // control kill) must leave the guardian to put the mode back.
+    setsid();
+    // A request to end meant for the program must not end its guardian; the program's end
+    // does.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(sig, SIG_IGN);
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);

@@ -19,17 +19,19 @@ DibPresenter::~DibPresenter() {
     if (frameBitmap_) DeleteObject(frameBitmap_);
 }
 
-void DibPresenter::SetScreen(bool fit, int screenWidth, int screenHeight) {
+void DibPresenter::SetScreen(bool fit, const Box& screen) {
     fit_ = fit;
-    screenWidth_ = screenWidth;
-    screenHeight_ = screenHeight;
+    screen_ = screen;
     if (frameWidth_ > 0) Fit();
     needWhole_ = true;
 }
 
 void DibPresenter::Fit() {
-    dest_ = fit_ ? FitFrame(frameWidth_, frameHeight_, screenWidth_, screenHeight_)
-                 : Box{0, 0, frameWidth_, frameHeight_};
+    dest_ = Box{0, 0, frameWidth_, frameHeight_};
+    if (!fit_) return;
+    dest_ = FitFrame(frameWidth_, frameHeight_, screen_.width, screen_.height);
+    dest_.left += screen_.left;
+    dest_.top += screen_.top;
 }
 
 void DibPresenter::EnsureFrame(int width, int height) {

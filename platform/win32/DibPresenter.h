@@ -26,9 +26,9 @@ class DibPresenter {
         window_ = window;
         windowDc_ = windowDc;
     }
-    // Where frames go: scaled onto the whole screen with `fit`, else at the window's corner
-    // as they are.
-    void SetScreen(bool fit, int screenWidth, int screenHeight);
+    // Where frames go: scaled into `screen` (client coordinates) with `fit`, else at the
+    // window's corner as they are. The rest of the window is black.
+    void SetScreen(bool fit, const Box& screen);
 
     // Copies the frame into the DIB (a new size makes a new DIB); returns whether the whole
     // of it is new. Throws DriverError when GDI cannot make the bitmap.
@@ -55,7 +55,7 @@ class DibPresenter {
     int frameWidth_ = 0, frameHeight_ = 0;
     bool haveFrame_ = false;
     bool fit_ = false;
-    int screenWidth_ = 0, screenHeight_ = 0;
+    Box screen_;
     Box dest_;               // where the frame goes in the window
     bool needWhole_ = true;  // the window does not show the kept frame
 };

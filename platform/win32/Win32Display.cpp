@@ -80,10 +80,16 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     style_ = desc.borderless ? WS_POPUP : WS_OVERLAPPEDWINDOW;
     RECT outer{desc.left, desc.top, desc.left + desc.width, desc.top + desc.height};
     AdjustWindowRectEx(&outer, static_cast<DWORD>(style_), FALSE, WS_EX_APPWINDOW);
-    window_ =
-        CreateWindowExW(WS_EX_APPWINDOW, kClassName, Widen(desc.caption).c_str(),
-                        static_cast<DWORD>(style_), outer.left, outer.top, outer.right - outer.left,
-                        outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    SaverPlace place{.style = static_cast<unsigned long>(style_),
+                     .exStyle = WS_EX_APPWINDOW,
+                     .left = outer.left,
+                     .top = outer.top,
+                     .width = outer.right - outer.left,
+                     .height = outer.bottom - outer.top};
+    if (saver_.kind != SaverRequest::Kind::None) place = PlaceSaverWindow(saver_);
+    window_ = CreateWindowExW(place.exStyle, kClassName, Widen(desc.caption).c_str(), place.style,
+                              place.left, place.top, place.width, place.height, place.parent,
+                              nullptr, instance, this);
     if (!window_)
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
@@ -104,7 +110,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
 void Win32Display::ShowWindow() {
     if (!window_) throw DriverError("ShowWindow: no window");
     ::ShowWindow(window_, SW_SHOW);
-    SetForegroundWindow(window_);
+    if (saver_.kind != SaverRequest::Kind::Preview) SetForegroundWindow(window_);
     UpdateWindow(window_);
     shown_ = true;
     // Activation arrives as sent messages while the window is shown; take what came.
@@ -122,6 +128,8 @@ void Win32Display::SetExclusive(bool exclusive) {
     if (!window_) throw DriverError("SetExclusive: no window");
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
+    // A screensaver's window is where it was made, as it was made.
+    if (saver_.kind != SaverRequest::Kind::None) return;
     if (exclusive) {
         SetWindowLongPtrW(window_, GWL_STYLE,
                           WS_POPUP | (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE));
@@ -146,6 +154,11 @@ void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
     wantedWidth_ = width;
     wantedHeight_ = height;
     wantedBits_ = bitsPerPixel;
+    // A screensaver leaves the mode as it is: the frame is scaled.
+    if (saver_.kind != SaverRequest::Kind::None) {
+        modeWanted_ = false;
+        return;
+    }
     // Away, the mode is set when the program is back.
     if (shown_ && !active_) return;
     ApplyMode();
@@ -200,7 +213,11 @@ void Win32Display::ReadScreen() {
     refreshHz_ = hz > 1 ? static_cast<int>(hz) : 0;
     pacer_.SetRefresh(refreshHz_);
     pacer_.Reset();
-    dib_.SetScreen(exclusive_, screenWidth_, screenHeight_);
+    if (saver_.kind == SaverRequest::Kind::None) {
+        dib_.SetScreen(exclusive_, {0, 0, screenWidth_, screenHeight_});
+        return;
+    }
+    dib_.SetScreen(true, SaverScreen(saver_.kind, window_));
 }
 
 void Win32Display::CoverScreen() {
@@ -221,7 +238,9 @@ void Win32Display::UpdateActive() {
     if (!window_) return;
     // Activated while minimised (Alt+Tab, the taskbar): come back to the screen.
     if (shown_ && appActive_ && exclusive_ && IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
-    const bool now = shown_ && appActive_ && !locked_ && !suspended_ && !IsIconic(window_);
+    // A preview's window, a child of another program's, is never activated itself.
+    const bool activated = appActive_ || saver_.kind == SaverRequest::Kind::Preview;
+    const bool now = shown_ && activated && !locked_ && !suspended_ && !IsIconic(window_);
     if (active_ && !now) {
         active_ = false;
         ++losses_;
@@ -229,7 +248,8 @@ void Win32Display::UpdateActive() {
     } else if (!active_ && now) {
         active_ = true;
         ComeBack();
-    } else if (active_ && displayChanged_ && exclusive_) {
+    } else if (active_ && displayChanged_ && exclusive_ &&
+               saver_.kind == SaverRequest::Kind::None) {
         // Someone else changed the mode under us: cover the screen as it is now.
         ReadScreen();
         CoverScreen();
@@ -240,7 +260,7 @@ void Win32Display::UpdateActive() {
 void Win32Display::GoAway() {
     pacer_.Reset();
     dib_.NeedWhole();
-    if (!exclusive_) return;
+    if (!exclusive_ || saver_.kind != SaverRequest::Kind::None) return;
     // The desktop gets its mode back while the program is away; the wanted mode is kept.
     const bool wanted = modeWanted_;
     PutDesktopModeBack();
@@ -253,7 +273,7 @@ void Win32Display::GoAway() {
 void Win32Display::ComeBack() {
     pacer_.Reset();
     dib_.NeedWhole();
-    if (!exclusive_) return;
+    if (!exclusive_ || saver_.kind != SaverRequest::Kind::None) return;
     // Set again only if it was given up: at start it is already in place.
     if (modeWanted_ && mode_ == ModeKind::Desktop) ApplyMode();
     CoverScreen();
@@ -266,6 +286,7 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     if (!window_) throw DriverError("Present: no window");
     if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
     const bool whole = dib_.Keep(frame, options);
+    ++presents_;
     if (!active_) {
         dib_.NeedWhole();
         return;
@@ -273,6 +294,10 @@ void Win32Display::Present(const FrameView& frame, const PresentOptions& options
     if (options.waitForRefresh) WaitForShown();
     dib_.Show(options, whole);
     pacer_.Presented(NowNs());
+}
+
+std::uint32_t Win32Display::PresentCount() const {
+    return presents_;
 }
 
 bool Win32Display::PresentPending() const {

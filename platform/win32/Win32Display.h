@@ -14,6 +14,7 @@
 #include "platform/win32/DibPresenter.h"
 #include "platform/win32/Geometry.h"
 #include "platform/win32/Win32Icon.h"
+#include "platform/win32/Win32Saver.h"
 
 struct HWND__;
 struct HDC__;
@@ -40,12 +41,17 @@ class Win32Display final : public Display, public Events {
     int RefreshRateHz() const override { return refreshHz_; }
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
     bool Active() const override { return active_; }
     std::uint32_t LossCount() const override { return losses_; }
 
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
     void WaitForEvent(int timeoutMs) override;
+
+    // As a screensaver (before CreateWindow): over every monitor or in a preview pane, no
+    // mode switch, the frame scaled; a full-screen one ends at the first touch.
+    void ServeAsSaver(const SaverRequest& request) { saver_ = request; }
 
     // Before a message box: the desktop's mode back and the window out of the way.
     void GiveBack();
@@ -98,6 +104,9 @@ class Win32Display final : public Display, public Events {
     std::uint32_t losses_ = 0;
     bool buttonDown_ = false;
 
+    SaverRequest saver_;
+    SaverInput saverInput_;
+
     std::array<Event, 64> queue_{};
     std::size_t queueHead_ = 0, queueCount_ = 0;
 
@@ -105,6 +114,7 @@ class Win32Display final : public Display, public Events {
     void* timer_ = nullptr;
     bool raisedTimerResolution_ = false;
     Pacer pacer_;
+    std::uint32_t presents_ = 0;
     bool dwmPaces_ = false;
     void* dwmapi_ = nullptr;
     long(__stdcall* dwmFlush_)() = nullptr;

@@ -58,6 +58,20 @@ std::intptr_t Win32Display::OnMessage(HWND window, unsigned message, std::uintpt
                                       std::intptr_t lParam) {
     // Messages arrive while CreateWindowEx runs, before it returns the handle.
     if (!window_) window_ = window;
+    if (saver_.kind == SaverRequest::Kind::FullScreen) {
+        if (message == WM_SETCURSOR) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        if (saverInput_.Ends(message, wParam, lParam)) Push(Event::Click);
+    }
+    if (saver_.kind == SaverRequest::Kind::Preview) {
+        // The settings dialog closing the preview destroys its pane, and ours with it.
+        if (message == WM_DESTROY) Push(Event::Close);
+        // The pane's input is the dialog's.
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP)
+            return DefWindowProcW(window_, message, wParam, lParam);
+    }
     switch (message) {
         case WM_ACTIVATEAPP:
             appActive_ = wParam != FALSE;

@@ -7,13 +7,16 @@
 #include "platform/win32/Win32Display.h"
 #include "platform/win32/Win32System.h"
 
+#include <windows.h>
+
 namespace platform {
 
 namespace {
 
 class Win32Host final : public Host {
   public:
-    Win32Host() : display_(system_.TerminationEvent()) {
+    explicit Win32Host(const SaverRequest& saver) : display_(system_.TerminationEvent()) {
+        display_.ServeAsSaver(saver);
         drivers_ = Drivers{&display_, &display_, &system_, &fonts_};
         // A message box over a 640 x 480 topmost window would be out of sight or unreadable.
         system_.beforeAlert = [this] {
@@ -36,7 +39,21 @@ class Win32Host final : public Host {
 
 std::unique_ptr<Host> OpenHost() {
     win32::AttachParentConsole();
-    return std::make_unique<Win32Host>();
+    return std::make_unique<Win32Host>(SaverRequest{});
+}
+
+std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
+    using Kind = SaverRequest::Kind;
+    win32::AttachParentConsole();
+    if (request.kind == Kind::Settings) {
+        // Owned by the settings dialog that asked, where it is still there.
+        const auto owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
+        MessageBoxW(IsWindow(owner) ? owner : nullptr, L"Tarnavel has no settings.", L"Tarnavel",
+                    MB_OK | MB_ICONINFORMATION);
+        return nullptr;
+    }
+    if (request.kind == Kind::Quiet) return nullptr;
+    return std::make_unique<Win32Host>(request);
 }
 
 std::unique_ptr<Fonts> OpenHostFonts() {

@@ -1,0 +1,99 @@
+// The display and events drivers for a window another program made and gives us to draw in:
+// XScreenSaver's window on each screen, or its settings' preview pane. Plain Xlib and
+// MIT-SHM. The window stays the giver's: no input is selected on it (the daemon holds the
+// buttons, and selecting them fails), nothing of it is changed, no mode is switched and
+// nothing is grabbed. Its being mapped is the program's exclusive use; unmapped it is away;
+// destroyed, the program is asked to end. Xlib itself stays in the .cpp files.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/Activity.h"
+#include "platform/Display.h"
+#include "platform/Events.h"
+#include "platform/KeptFrame.h"
+#include "platform/Pacer.h"
+#include "platform/Scaler.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace platform::xembed {
+
+class Image;
+
+class XembedDisplay final : public Display, public Events {
+  public:
+    // `window`: the X window to draw in; 0 for the root of the default screen (its virtual
+    // root, __SWM_VROOT, where a window manager made one). Nothing is opened before
+    // CreateWindow.
+    explicit XembedDisplay(std::uint64_t window);
+    ~XembedDisplay() override;
+    XembedDisplay(const XembedDisplay&) = delete;
+    XembedDisplay& operator=(const XembedDisplay&) = delete;
+
+    // Opens the display and takes the given window as the program's; `desc` names the program
+    // in the line a lost connection prints. Throws DriverError when there is no display, no
+    // such window, or a depth below 15 bits.
+    void CreateWindow(const WindowDesc& desc) override;
+    // The window is the giver's to show: its picture is put up again, nothing more.
+    void ShowWindow() override;
+    std::intptr_t WindowHandle() const override;
+
+    // No exclusive use and no mode switch: these check their preconditions and note the
+    // mode's size, so frames are scaled to the window at whatever size it has.
+    void SetExclusive(bool exclusive) override;
+    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void RestoreDisplayMode() override;
+    PixelFormat Format() const override;
+    int RefreshRateHz() const override;
+
+    void Present(const FrameView& frame, const PresentOptions& options) override;
+    bool PresentPending() const override;
+
+    // Mapped and not destroyed.
+    bool Active() const override;
+    std::uint32_t LossCount() const override;
+
+    bool Poll(Event& event) override;
+    void WaitForEvent(int timeoutMs) override;
+
+    // WaitForEvent also ends as soon as `fd` is readable (the system driver's termination
+    // requests); -1 for none.
+    void WakeOn(int fd) { wakeFd_ = fd; }
+
+  private:
+    void RequireWindow(const char* call) const;
+    bool Translate(const _XEvent& e, Event& event);
+    void Resize();
+    void Draw(const FrameView& frame, std::span<const Rect> changed, bool all);
+    void ShowKeptFrame();
+    void CheckErrors(const char* what);
+
+    std::uint64_t asked_;
+    _XDisplay* x_ = nullptr;
+    unsigned long window_ = 0;  // Window
+    void* gc_ = nullptr;        // GC
+    void* visual_ = nullptr;    // Visual*
+    int depth_ = 0;
+    int width_ = 0, height_ = 0;
+    bool resized_ = false;  // the image is not of the window's size
+    PixelFormat format_ = kRgb565;
+    std::unique_ptr<Image> image_;
+
+    bool exclusive_ = false;
+    bool modeSet_ = false;
+    int modeWidth_ = 0, modeHeight_ = 0;
+
+    Activity activity_;
+    bool gone_ = false;      // the window was destroyed
+    bool goneTold_ = false;  // and the program was asked to end
+    KeptFrame kept_;
+    Scaler scaler_;
+    Pacer pacer_;
+    int wakeFd_ = -1;
+};
+
+}  // namespace platform::xembed

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The program as an XScreenSaver hack. A real daemon on Xvfb (at 16 and 24 bits, a 1024x600
+# screen with a 640x480 mode it could switch to) runs only the program, as `tarnavel --root`:
+# after -activate the banner is on the screen within 2 s, animating, scaled to the screen
+# between black bars; after -deactivate the program has ended with status 0 within 1 s, said
+# nothing, and the screen's mode never changed. Then the preview, on a server without MIT-SHM:
+# started with --window-id on another program's 560x320 window (which selects the buttons, as
+# the daemon does) it draws into it, keeps running while unmapped and draws again once mapped,
+# places the picture anew when resized, ends with 0 on SIGTERM, and ends with 0 when the
+# window is destroyed. Last,
+# what goes wrong: a garbled XSCREENSAVER_WINDOW, a window that is not there, a lost server.
+# The daemon refuses to run as root: as root it runs as nobody. Exit 77 when a tool is missing.
+# Usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW
+set -u
+program=${1:?usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW}
+given_window=${2:?usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW}
+for tool in Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+
+work=$(mktemp -d)
+chmod 755 "$work"
+. "$(dirname "$0")/../scripts/xvfb.sh"
+. "$(dirname "$0")/script_lib.sh"
+trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+
+# The program and its strip where the daemon's user can run them.
+mkdir -m 755 "$work/program"
+cp "$program" "$(dirname "$program")/texture.bmp" "$work/program/"
+program=$work/program/$(basename "$program")
+
+# The largest channel value (0-255) in a region of a picture, or in all of it outside the
+# rectangles given ("x0,y0 x1,y1", painted black first).
+region_max() {  # FILE GEOMETRY
+  convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:
+}
+max_outside() {  # FILE RECTANGLE...
+  local file=$1 draw=() r
+  shift
+  for r in "$@"; do draw+=(-draw "rectangle $r"); done
+  convert "$file" -fill black "${draw[@]}" -format '%[fx:round(255*maxima)]' info:
+}
+# Where the 640x480 frame's banner (300x30 at 170,225) and text lines (320x64 at 0,0) land
+# in a W x H target, as geometry and as a rectangle a little larger (rounding at the edges);
+# sets banner_geometry, banner_rect, text_rect.
+banner_geometry="" banner_rect="" text_rect=""
+placed() {  # W H
+  IFS='|' read -r banner_geometry banner_rect text_rect < <(awk -v w="$1" -v h="$2" 'BEGIN {
+    s = w / 640 < h / 480 ? w / 640 : h / 480
+    x = int((w - int(640 * s)) / 2); y = int((h - int(480 * s)) / 2)
+    bx = x + int(170 * s); by = y + int(225 * s); bw = int(300 * s); bh = int(30 * s)
+    printf "%dx%d+%d+%d|%d,%d %d,%d|%d,%d %d,%d\n", bw, bh, bx, by,
+      bx - 1, by - 1, bx + bw + 1, by + bh + 1, x - 1, y - 1, x + int(320 * s) + 1, y + int(64 * s) + 1 }')
+}
+# Waits up to SECS for the banner to be lit in two pictures (xwd XWD_ARGS...) that differ
+# there (it animates); the last picture is kept in FILE.
+banner_animates() {  # FILE SECS XWD_ARGS...
+  local file=$1 secs=$2 tries before="" now
+  shift 2
+  for ((tries = 0; tries < secs * 10; tries++)); do
+    if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
+      [ "$(region_max "$file" "$banner_geometry")" -gt 0 ]; then
+      now=$(convert "$file" -crop "$banner_geometry" +repage -format '%#' info:)
+      [ -n "$before" ] && [ "$now" != "$before" ] && return 0
+      before=$now
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+# Whether process $pid ends within SECS.
+ends_within() {  # SECS
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
+
+# --- Run by the daemon ----------------------------------------------------------------
+# The hack the daemon runs: the program in a session of its own, so it hears the daemon's
+# SIGTERM only once, passed on here, whether the daemon signals this shell or its group.
+cat >"$work/hack.sh" <<EOF
+#!/usr/bin/env bash
+out=\$1
+setsid "$program" --root 2>>"\$out/err" &
+child=\$!
+trap 'kill -TERM \$child; touch "\$out/term"' TERM
+wait \$child
+status=\$?
+[ -e "\$out/term" ] && { wait \$child; status=\$?; }
+echo \$status >"\$out/status"
+EOF
+chmod 755 "$work/hack.sh"
+
+daemon_round() {  # DEPTH
+  local depth=$1 home=$work/home-$1 out=$work/out-$1 mode shot=$work/screen-$1.png i
+  XVFB_SCREEN=1024x600x$depth xvfb_start || { echo "FAIL: no Xvfb at $depth bits"; failed=$((failed + 1)); return; }
+  # A mode the program could switch to, were it to try.
+  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync 2>/dev/null
+  xrandr --addmode screen 640x480 2>/dev/null
+  mode=$(current_mode)
+  mkdir -m 777 "$home" "$out"
+  cat >"$home/.xscreensaver" <<EOF
+mode: one
+selected: 0
+fade: False
+unfade: False
+lock: False
+splash: False
+timeout: 1:00:00
+cycle: 0
+programs: $work/hack.sh $out \n
+EOF
+  chmod 644 "$home/.xscreensaver"
+  (cd "$home" && exec "${as_user[@]}" env HOME="$home" xscreensaver --no-splash >"$out/daemon.log" 2>&1) &
+  started+=($!)
+  daemon=$!
+  # The daemon takes commands once it has its windows.
+  for i in $(seq 50); do
+    env HOME="$home" "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  env HOME="$home" "${as_user[@]}" xscreensaver-command -activate >/dev/null 2>&1
+  placed 1024 600
+  check "$depth bits: the banner is on the screen within 2 s of -activate, animating" \
+    banner_animates "$shot" 2 -root
+  check "$depth bits: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
+    test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
+  check "$depth bits: the screen keeps its mode while the hack runs ($(current_mode))" test "$(current_mode)" = "$mode"
+  env HOME="$home" "${as_user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1
+  for i in $(seq 10); do [ -e "$out/status" ] && break; sleep 0.1; done
+  check "$depth bits: the program ended within 1 s of -deactivate" test -e "$out/status"
+  check "$depth bits: with status 0 (got $(cat "$out/status" 2>/dev/null))" test "$(cat "$out/status" 2>/dev/null)" = 0
+  check "$depth bits: the daemon sent SIGTERM" test -e "$out/term"
+  check "$depth bits: the program said nothing ($(head -c 300 "$out/err" 2>/dev/null))" test ! -s "$out/err"
+  check "$depth bits: the screen's mode is as it was ($(current_mode))" test "$(current_mode)" = "$mode"
+  kill "$daemon" 2>/dev/null
+  wait "$daemon" 2>/dev/null
+  xvfb_stop
+}
+daemon_round 16
+daemon_round 24
+
+# --- The preview: another program's window, on a server without MIT-SHM -----------------
+XVFB_SCREEN=1024x768x24 XVFB_ARGS="-extension MIT-SHM" xvfb_start || exit 1
+coproc GIVEN { exec "$given_window" 560 320; }
+started+=("$GIVEN_PID")
+read -r -t 10 window <&"${GIVEN[0]}"
+"$program" --window-id "$window" 2>"$work/preview.err" &
+pid=$!
+started+=("$pid")
+placed 560 320
+shot=$work/preview.png
+check "preview: the banner is in the 560x320 window, animating" banner_animates "$shot" 5 -id "$window"
+check "preview: scaled to the window, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
+  test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0
+xdotool windowunmap --sync "$window"
+sleep 0.3
+check "preview: unmapped, the program keeps running" kill -0 "$pid"
+xdotool windowmap --sync "$window"
+check "preview: mapped again, the picture is back" banner_animates "$shot" 2 -id "$window"
+xdotool windowsize --sync "$window" 400 400
+placed 400 400
+check "preview: resized to 400x400, the picture is placed anew" banner_animates "$shot" 2 -id "$window"
+check "preview: black around it at the new size (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
+  test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0
+# SIGTERM alone, the window staying (the daemon's cycle; its unblank also takes the window).
+kill -TERM "$pid"
+check "preview: SIGTERM ends it within 1 s, its window still there" ends_within 1
+wait_end
+check "preview: with status 0 (got $status)" test "$status" -eq 0
+"$program" --window-id "$window" 2>>"$work/preview.err" &
+pid=$!
+started+=("$pid")
+check "preview: started again in the same window, it draws" banner_animates "$shot" 5 -id "$window"
+echo destroy >&"${GIVEN[1]}"
+check "preview: the program ended within 1 s of its window's destruction" ends_within 1
+wait_end
+check "preview: with status 0 (got $status)" test "$status" -eq 0
+check "preview: and said nothing ($(head -c 300 "$work/preview.err"))" test ! -s "$work/preview.err"
+
+# --- What goes wrong: one line, status 1 ---------------------------------------------------
+one_line_fails() {  # WHAT COMMAND...
+  local what=$1 s=0
+  shift
+  timeout 10 "$@" >/dev/null 2>"$work/fail.err" || s=$?
+  echo "$what: status $s, stderr: $(head -c 300 "$work/fail.err")"
+  [ "$s" -eq 1 ] && [ "$(wc -l <"$work/fail.err")" -eq 1 ]
+}
+check "a garbled XSCREENSAVER_WINDOW: one line, status 1" \
+  one_line_fails "XSCREENSAVER_WINDOW=0x12z" env XSCREENSAVER_WINDOW=0x12z "$program" --root
+check "a window that is not there: one line, status 1" \
+  one_line_fails "--window-id 0x7ffffff" "$program" --window-id 0x7ffffff
+"$program" --root 2>"$work/lost.err" &
+pid=$!
+started+=("$pid")
+sleep 1
+xvfb_stop
+wait_end
+check "a lost server ends the hack with one line and status 1 (got $status: $(head -c 300 "$work/lost.err"))" \
+  test "$status" -eq 1 -a "$(wc -l <"$work/lost.err")" -eq 1
+
+echo "xscreensaver_test: $failed failed"
+[ "$failed" -eq 0 ]
