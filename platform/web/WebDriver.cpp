@@ -75,6 +75,8 @@ void WebDriver::PutUnshown() {
 void WebDriver::Present(const FrameView& frame, const PresentOptions& options) {
     if (frame.width != width_ || frame.height != height_)
         throw DriverError("the frame is not of the mode's size");
+    // Nothing below fails: the frame is shown or kept.
+    ++presents_;
     const double start = emscripten_get_now();
     if (!options.partial) {
         Convert(frame, {0, 0, width_, height_});

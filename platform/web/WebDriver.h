@@ -42,6 +42,7 @@ class WebDriver final : public Display, public Events, public System {
     void Present(const FrameView& frame, const PresentOptions& options) override;
     // True from a put until the browser's next animation frame.
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override { return presents_; }
     bool Active() const override { return activity_.Active(); }
     std::uint32_t LossCount() const override { return activity_.LossCount(); }
 
@@ -76,6 +77,7 @@ class WebDriver final : public Display, public Events, public System {
     int width_ = 0;
     int height_ = 0;
     Activity activity_;
+    std::uint32_t presents_ = 0;
     // The frame as the canvas shows it, RGBA, plus what of it is not on the canvas yet.
     std::vector<std::uint32_t> rgba_;
     Damage unshown_;

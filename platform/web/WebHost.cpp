@@ -19,4 +19,8 @@ std::unique_ptr<Host> OpenHost() {
     return std::make_unique<WebHost>();
 }
 
+std::unique_ptr<Host> OpenSaverHost(const SaverRequest&) {
+    throw DriverError("a web page cannot be a screensaver");
+}
+
 }  // namespace platform
