@@ -2,6 +2,7 @@
 on 127.0.0.1 for the page. Shared by the page's test and its budget script."""
 
 import base64
+import http
 import http.server
 import json
 import os
@@ -16,8 +17,8 @@ import websocket
 
 class Server:
     """Serves `root` under every folder named in `folders`, each with its own answers for some
-    files: {name: bytes}, where b'' is a 404 and a number announces that many bytes and sends
-    none. Counts the requests by path."""
+    files: {name: bytes}, where b'' is a 404, an HTTPStatus that error, and a number announces
+    that many bytes and sends none. Counts the requests by path."""
 
     def __init__(self, root, folders):
         self.counts = {}
@@ -37,6 +38,8 @@ class Server:
                 if folder not in folders or '..' in name:
                     return self.send_error(404)
                 body = folders[folder].get(name)
+                if isinstance(body, http.HTTPStatus):
+                    return self.send_error(body)
                 if isinstance(body, int):
                     self.send_response(200)
                     self.send_header('Content-Length', str(body))

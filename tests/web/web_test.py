@@ -6,6 +6,7 @@ needed. Usage: web_test.py BUILD_DIR WEB_REFERENCE. Exit 77 when chromium or
 python3-websocket is missing."""
 
 import base64
+import http
 import json
 import os
 import subprocess
@@ -72,6 +73,7 @@ class Run:
         self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
                                          'garbled': {'texture.bmp': GARBLED},
                                          'huge': {'texture.bmp': HUGE},
+                                         'refused': {'texture.bmp': http.HTTPStatus.FORBIDDEN},
                                          'nowasm': {'tarnavel.wasm': b''}})
         self.browser = cdp.Browser()
 
@@ -258,6 +260,17 @@ class Run:
         fault = self.failing_strip('huge', HUGE)
         return fault or (None if self.server.count('/huge/texture.bmp') == 1 else 'fetched more than once')
 
+    def refused_strip_is_an_access_error(self):
+        _, session = self.load('refused')
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
+        text = self.browser.evaluate(session, 'document.body.innerText').strip()
+        # The desktop's words for a file it may not read are the system's; here, the server's.
+        want = "Tarnavel: error '75': Path/File access error: %srefused/texture.bmp: HTTP 403 Forbidden" % (
+            self.server.base)
+        if status != '1' or text != want:
+            return 'status %r, the page says %r, not %r' % (status, text, want)
+        return None
+
     def full_screen_on_f_and_out_on_escape(self):
         _, session = self.load('ok')
         if not self.wait_flips(session, 5):
@@ -309,6 +322,7 @@ CASES = [
     Run.missing_strip_is_reported,
     Run.garbled_strip_is_reported,
     Run.huge_strip_is_refused_unread,
+    Run.refused_strip_is_an_access_error,
     Run.without_its_wasm_it_says_so,
     Run.from_a_file_it_asks_for_a_server,
     Run.without_webassembly_it_says_so,
