@@ -171,6 +171,7 @@ void XembedDisplay::Present(const FrameView& frame, const PresentOptions& option
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     kept_.Keep(frame, changed, !options.partial);
+    ++presents_;
     if (!Active()) {
         kept_.WholeAgain();
         return;
@@ -184,6 +185,10 @@ void XembedDisplay::Present(const FrameView& frame, const PresentOptions& option
     }
     Draw(frame, changed, !options.partial || kept_.TakeWhole());
     pacer_.Presented(MonotonicNs());
+}
+
+std::uint32_t XembedDisplay::PresentCount() const {
+    return presents_;
 }
 
 bool XembedDisplay::PresentPending() const {

@@ -52,6 +52,7 @@ class XembedDisplay final : public Display, public Events {
 
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
+    std::uint32_t PresentCount() const override;
 
     // Mapped and not destroyed.
     bool Active() const override;
@@ -93,6 +94,7 @@ class XembedDisplay final : public Display, public Events {
     KeptFrame kept_;
     Scaler scaler_;
     Pacer pacer_;
+    std::uint32_t presents_ = 0;
     int wakeFd_ = -1;
 };
 
