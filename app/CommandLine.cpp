@@ -1,13 +1,13 @@
 #include "app/CommandLine.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/ErrorLine.h"
 
 namespace {
+
+using Options = platform::Console::Options;
 
 constexpr char kVersion[] = "Tarnavel " TARNAVEL_VERSION "\n";
 
@@ -41,26 +41,48 @@ constexpr char kHelp[] =
     "  WAYLAND_DISPLAY  the Wayland compositor to show on, where one runs\n"
     "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n";
 
+constexpr char kWindowsHelp[] =
+    "Usage: tarnavel [--help | /? | --version]\n"
+    "A full-screen banner animation: it takes the screen at 640 x 480 in 16-bit\n"
+    "colour and shows a banner text with an animated strip playing inside its\n"
+    "letters. A mouse click ends it; so do closing its window and Ctrl+C in the\n"
+    "console it was started from.\n"
+    "\n"
+    "The strip is texture.bmp in the program's own folder, the one that holds\n"
+    "tarnavel.exe (not the working folder), read at start and after every loss of\n"
+    "the screen.\n"
+    "\n"
+    "Options:\n"
+    "  --help, /?  show this help and exit (so do -?, /help and -h)\n"
+    "  --version   show the release and exit\n"
+    "Any other argument is ignored.\n";
+
+bool AsksForHelp(std::string_view arg, Options options) {
+    if (arg == "--help") return true;
+    return options == Options::Windows &&
+           (arg == "/?" || arg == "-?" || arg == "/help" || arg == "-h");
+}
+
 }  // namespace
 
-std::optional<int> HandleCommandLine(int argc, char** argv, std::FILE* out) {
-    const char* text = nullptr;
-    for (int i = 1; i < argc && !text; ++i) {
+const char* CommandLineAnswer(int argc, char** argv, Options options) {
+    for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
-        if (arg == "--help") text = kHelp;
-        if (arg == "--version") text = kVersion;
+        if (AsksForHelp(arg, options)) return options == Options::Windows ? kWindowsHelp : kHelp;
+        if (arg == "--version") return kVersion;
     }
+    return nullptr;
+}
+
+std::optional<int> HandleCommandLine(int argc, char** argv, platform::Console& console) {
+    const char* text = CommandLineAnswer(argc, argv, console.Style());
     if (!text) return std::nullopt;
     // A full disk or a closed pipe must not pass for a printed answer.
-    if (std::fputs(text, out) < 0 || std::fflush(out) != 0) {
-        const std::string reason = std::strerror(errno);
-        const std::string what = text == kHelp ? "help" : "version";
-        std::fprintf(stderr, "%s\n",
-                     platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0,
-                                         "cannot write the " + what + " text: " + reason)
-                         .c_str());
-        return 1;
-    }
-    return 0;
+    const std::string fault = console.Answer(text);
+    if (fault.empty()) return 0;
+    const std::string what = text == kVersion ? "version" : "help";
+    console.Fail(platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0,
+                                     "cannot write the " + what + " text: " + fault));
+    return 1;
 }

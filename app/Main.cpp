@@ -1,9 +1,9 @@
 // The program's entry: --help and --version, else the host's drivers and the forms runtime
 // with the one form. A screensaver's starter asks for other drivers (app/SaverArgs.h).
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/CommandLine.h"
@@ -14,11 +14,12 @@
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
-    if (const auto status = HandleCommandLine(argc, argv, stdout)) return *status;
-    const auto fail = [](std::string_view why) {
-        const std::string line =
-            platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, why);
-        std::fprintf(stderr, "%s\n", line.c_str());
+    // Before the command line is answered: on Windows the answer goes to the console the
+    // program was started from, which must be attached first.
+    const std::unique_ptr<platform::Console> console = platform::OpenConsole();
+    if (const auto status = HandleCommandLine(argc, argv, *console)) return *status;
+    const auto fail = [&](std::string_view why) {
+        console->Fail(platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, why));
         return 1;
     };
     const std::span<char* const> args(argv + (argc > 0), argc > 0 ? argc - 1 : 0);

@@ -14,22 +14,42 @@ foreach(part IN ITEMS "${PROJECT_VERSION_MAJOR}" "${PROJECT_VERSION_MINOR}"
   list(APPEND TARNAVEL_VERSION_COMMAS ${part})
 endforeach()
 string(REPLACE ";" "," TARNAVEL_VERSION_COMMAS "${TARNAVEL_VERSION_COMMAS}")
+# The holder, for the Debian copyright file and the Windows version resource, taken from
+# LICENSE so they cannot drift apart.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(FIND "${license}" "Permission is hereby granted" license_at)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)" OR license_at LESS 0)
+  message(FATAL_ERROR "LICENSE is not the MIT licence text with a copyright line")
+endif()
+set(TARNAVEL_COPYRIGHT "${CMAKE_MATCH_1}")
 # Written on every system, so a slip in the lines above shows on Linux too; built only on Windows.
-set(TARNAVEL_ICON_PATH ${CMAKE_CURRENT_SOURCE_DIR}/resources/tarnavel.ico)
+# The program file's icon is make_icon's, drawn from the pictures of the Linux icons.
+set(TARNAVEL_ICON_PATH ${CMAKE_CURRENT_BINARY_DIR}/tarnavel-windows.ico)
 set(TARNAVEL_MANIFEST_PATH ${CMAKE_CURRENT_SOURCE_DIR}/resources/tarnavel.manifest)
 configure_file(resources/tarnavel.rc.in ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc @ONLY)
 if(WIN32)
   enable_language(RC)
   target_sources(tarnavel PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc)
+  add_custom_command(
+    OUTPUT ${TARNAVEL_ICON_PATH}
+    COMMAND make_icon --windows ${TARNAVEL_ICON_PATH}
+    DEPENDS make_icon
+    VERBATIM)
+  add_custom_target(windows_icon DEPENDS ${TARNAVEL_ICON_PATH})
+  add_dependencies(tarnavel windows_icon)
   set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/tarnavel.rc APPEND PROPERTY OBJECT_DEPENDS
                ${TARNAVEL_ICON_PATH} ${TARNAVEL_MANIFEST_PATH})
+  # Older Notepads show a text with bare LF line ends as one long line.
+  configure_file(packaging/windows/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/README.txt @ONLY
+                 NEWLINE_STYLE CRLF)
 
   # A zip to extract anywhere: the program and its screensaver, the strip beside them, and a
   # short README.
   install(TARGETS tarnavel RUNTIME DESTINATION .)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/tarnavel.scr DESTINATION .)  # made in app/
   install(FILES ${CMAKE_BINARY_DIR}/texture.bmp DESTINATION .)
-  install(FILES packaging/windows/README.txt DESTINATION .)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME Tarnavel)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -81,13 +101,6 @@ set(TARNAVEL_MAINTAINER "Tarnavel maintainers <tarnavel@example.com>")
 
 # The Debian copyright file in the machine-readable format, its holder and licence text
 # taken from LICENSE so the two cannot drift apart.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-string(FIND "${license}" "Permission is hereby granted" license_at)
-if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)" OR license_at LESS 0)
-  message(FATAL_ERROR "LICENSE is not the MIT licence text with a copyright line")
-endif()
-set(TARNAVEL_COPYRIGHT "${CMAKE_MATCH_1}")
 string(SUBSTRING "${license}" ${license_at} -1 license)
 string(STRIP "${license}" license)
 # Continuation lines start with a space; an empty line is a lone ".".

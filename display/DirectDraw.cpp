@@ -306,7 +306,7 @@ DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
             return surface;
         } catch (const bmp::DecodeError& e) {
             Raise(platform::kErrInvalidFileFormat,
-                  "Invalid file format: " + path + ": " + e.what());
+                  "Invalid file format: " + d.system->NativePath(path) + ": " + e.what());
         }
     });
 }

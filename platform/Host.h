@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Platform.h"
 #include "platform/Saver.h"
@@ -16,6 +17,27 @@ class Host {
     // Valid for the host's lifetime.
     virtual const Drivers& drivers() = 0;
 };
+
+// Where the program speaks to a person before and outside its drivers: the answer to --help
+// or --version, and the line of a start that failed.
+class Console {
+  public:
+    // Windows: /?, -?, /help and -h ask for help too, and the help speaks of that system.
+    enum class Options { Posix, Windows };
+    virtual ~Console() = default;
+    virtual Options Style() const = 0;
+    // Shows text a person asked for on standard output, or where a person sees it when the
+    // program has none (a message box on Windows). Returns the system's words for why it
+    // could not be written, empty when it was.
+    virtual std::string Answer(const std::string& text) = 0;
+    // The one line (no line break) on why the program cannot start: on standard error, or
+    // likewise where a person sees it. Never throws.
+    virtual void Fail(const std::string& line) = 0;
+};
+
+// Made first, before the command line is read: on Windows this attaches the console the
+// program was started from, if any.
+std::unique_ptr<Console> OpenConsole();
 
 // Throws DriverError when a driver cannot start at all (no display is not such a failure:
 // that shows when the window is made).

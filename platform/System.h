@@ -36,6 +36,9 @@ class System {
     // The directory that holds the program file (not the working directory), without a
     // trailing separator. Throws DriverError if it cannot be found.
     virtual std::string ProgramDirectory() const = 0;
+    // `path` (names joined with '/') as this system writes paths, for what the program says:
+    // on Windows with backslashes, so an error line shows one kind of separator.
+    virtual std::string NativePath(const std::string& path) const { return path; }
     // The whole regular file at `path`. Throws FileError: NotFound when it does not exist,
     // TooLarge past `maxBytes` (checked before anything is read), Access otherwise.
     virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
@@ -52,7 +55,7 @@ class System {
     };
     // The one line (no line break) that says why the program is ending: on standard error
     // where the process has one. A system whose programs often run without a console (Windows)
-    // also shows a RunTimeError where a person sees it, and may wait until it is dismissed.
+    // shows it where a person sees it when there is none, and may wait until it is dismissed.
     // Never throws.
     virtual void ReportError(const std::string& line, Report kind) = 0;
 };

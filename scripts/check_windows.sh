@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The Windows build, on Linux: cross-built with mingw-w64, the logic tests under Wine, the
-# zip and the DLLs the program imports, then the real tarnavel.exe under Wine on an X server
-# of its own (1024x768x16 with a 640x480 mode, openbox as the window manager): it takes the
-# mode, shows and animates the banner with its rate line, gives the mode back while away and
-# takes it again when back, ends with 0 on a click, a close request and Ctrl+C in its console,
-# and a missing or garbled texture.bmp
-# ends it with 1; after every end the desktop's mode is back and nothing is left running.
+# zip (its icon sizes, README line ends, version strings) and the DLLs the program imports,
+# then the real tarnavel.exe under Wine on an X server of its own (1024x768x16 with a 640x480
+# mode, openbox as the window manager): it takes the mode, shows and animates the banner with
+# its rate line, gives the mode back while away and takes it again when back, ends with 0 on a
+# click, a close request and Ctrl+C in its console, and a missing or garbled texture.bmp ends
+# it with 1; with no console its words come in a message box, with one they come there, and
+# --version, --help and /? answer both ways; a run after a killed one gives the desktop its
+# own mode back; with no 640x480 mode the frame is scaled with bars, and the CPU it takes at
+# 1920x1080 and 2560x1440 is printed. After every end the desktop's mode is back and nothing
+# is left running.
 #   TARNAVEL_XVFB_DISPLAYS  the display numbers to take one from, say 61-69 (scripts/xvfb.sh)
 #   TARNAVEL_WINDOWS_SHOTS  a directory that keeps the screenshots
 #   WINEPREFIX              the Wine prefix to use (default: a fresh one, removed at the end)
@@ -17,7 +21,7 @@ cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=$root/build/windows
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver Xvfb openbox xrandr xdotool \
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver Xvfb openbox xrandr xdotool \
     xwininfo xwd convert xterm wmctrl script; do
     command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
 done
@@ -59,12 +63,13 @@ step "build"
 cmake --preset windows >/dev/null || exit 1
 cmake --build --preset windows -j 4 || exit 1
 exe=$build/tarnavel.exe
+version=$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 if ! $program_only; then
     step "tests under Wine"
     check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
     step "package"
     check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
-    zip=$build/Tarnavel-$(sed -n 's/^project(tarnavel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
+    zip=$build/Tarnavel-$version-win64.zip
     top=$(basename "$zip" .zip)
     # The files, without the folder's own entry.
     listing=$(unzip -Z1 "$zip" 2>/dev/null | grep -v '/$' | sort | tr '\n' ' ')
@@ -72,6 +77,23 @@ if ! $program_only; then
     check "the zip holds the program, its screensaver, its strip and a README" \
         test "$listing" = "$top/README.txt $top/tarnavel.exe $top/tarnavel.scr $top/texture.bmp "
     check "the screensaver is the program under another name" cmp -s "$exe" "$build/tarnavel.scr"
+    unzip -q -o "$zip" -d "$work/zip"
+    # The resources as windres writes them out: each icon image opens with its DIB header.
+    resources=$(x86_64-w64-mingw32-windres -J coff -i "$work/zip/$top/tarnavel.exe" -O rc 2>/dev/null)
+    icons=$(sed -n '/RT_ICON \*\//{n;n;s/L//g;p}' <<<"$resources" | while IFS=', ' read -r _ width _ planes _; do
+        echo -n "$((width))x$((planes >> 16)) "
+    done)
+    check "the program's icon: 16, 24, 32, 48 and 256 px at 32 bits (width x bits: ${icons:-none})" \
+        test "$icons" = "16x32 24x32 32x32 48x32 256x32 "
+    readme_right() { ! grep -qv $'\r$' "$1" && grep -q "^Tarnavel $version " "$1"; }
+    check "README.txt has CRLF line ends and names the release" readme_right "$work/zip/$top/README.txt"
+    while IFS='|' read -r name value; do
+        check "the version resource's $name is \"$value\"" grep -qF "VALUE \"$name\", \"$value\"" <<<"$resources"
+    done <<END
+FileVersion|$version
+ProductVersion|$version
+LegalCopyright|Copyright (c) $(sed -n 's/^Copyright (c) //p' LICENSE); MIT licence
+END
     headers=$(x86_64-w64-mingw32-objdump -p "$exe")
     dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
@@ -259,6 +281,9 @@ check "Ctrl+C ends it with 0 (the console says: $(tr -cd '[:print:]' <"$work/con
     grep -q 'status 0' "$work/console"
 
 step "a missing and a garbled texture.bmp"
+one_line_names_it() {
+    [[ $(wc -l <"$work/err") -eq 1 ]] && grep -qF "$(winepath -w "$dir")\texture.bmp" "$work/err"
+}
 for case in missing garbled; do
     dir=$work/$case
     mkdir -p "$dir"
@@ -266,9 +291,102 @@ for case in missing garbled; do
     [[ $case == garbled ]] && head -c 5000 /dev/urandom | sed '1s/^/BM/' >"$dir/texture.bmp"
     start "$dir"
     check "$case: it ends with 1, the mode back, nothing left" ended 60 1
-    check "$case: one line on standard error names the file" \
-        eval "[[ \$(wc -l <'$work/err') -eq 1 ]] && grep -q 'texture.bmp' '$work/err'"
+    check "$case: one line on standard error names the file, with backslashes only" one_line_names_it
 done
+
+step "no console: a message box; a console: the text there"
+# `start` from outside any console gives the program none: what it says goes in a box.
+start_box() {  # EXE ARGS...: runs it through `start /wait`, sets program_pid
+    (cd / && exec wine start /wait "$(winepath -w "$1")" "${@:2}") >"$work/out" 2>"$work/err" &
+    program_pid=$!
+}
+wait_box() {  # sets box to the visible message box titled Tarnavel (narrower than the screen)
+    local w
+    box=
+    for _ in $(seq 150); do
+        for w in $(xdotool search --onlyvisible --name '^Tarnavel$' 2>/dev/null); do
+            [[ $(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Width: *//p') -lt $(mode | cut -dx -f1) ]] &&
+                box=$w && return 0
+        done
+        kill -0 "$program_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is missing
+    command -v tesseract >/dev/null || { echo "  (no tesseract: the box's text is not read)"; return 0; }
+    local info geometry text
+    info=$(xwininfo -id "$box" 2>/dev/null)
+    geometry=$(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        /Width/ { w = $2 } /Height/ { h = $2 } END { printf "%dx%d+%d+%d", w, h, x, y }' <<<"$info")
+    # Mapped, the box may not be drawn yet.
+    sleep 0.3
+    for _ in 1 2 3 4 5; do
+        shot "$work/box.png"
+        convert "$work/box.png" -crop "$geometry" +repage -colorspace gray -resize 300% "$work/box-big.png"
+        text=$(tesseract "$work/box-big.png" - 2>/dev/null | tr '\n' ' ')
+        # OCR splits words at dots now and then.
+        grep -qF "$1" <<<"${text// /}" && break
+        sleep 0.3
+    done
+    echo "  the box reads: $text"
+    keep "$work/box.png" "box-$1.png"
+    grep -qF "$1" <<<"${text// /}"
+}
+# A batch file in a console of its own; what the console shows lands in $work/console.
+in_console() {  # LINES...
+    printf '%s\r\n' '@echo off' "$@" >"$work/run.bat"
+    # shellcheck disable=SC2016 # the shell that script starts expands $BAT
+    BAT=$(winepath -w "$work/run.bat") timeout 60 script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1
+    tr -d '\r' <"$work/console" | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' >"$work/console.txt"
+}
+console_says() {  # TEXT STATUS: the console showed TEXT, then the batch file "status STATUS"
+    # The console wraps at 80 columns.
+    [[ $(tr -d '\n' <"$work/console.txt") == *"$1"* ]] && grep -qx "status $2" "$work/console.txt"
+}
+missing=$work/missing/tarnavel.exe
+start_box "$missing"
+check "missing strip, no console: a message box titled Tarnavel" wait_box
+check "missing strip, no console: the desktop's mode while the box shows (got $(mode))" test "$(mode)" = $desktop
+check "missing strip, no console: the box has the line" box_reads texture.bmp
+xdotool key Return
+check "missing strip, no console: Return closes it, status 1, the mode back" ended 10 1
+in_console "start /wait \"\" \"$(winepath -w "$missing")\"" "echo status %errorlevel%"
+echo "  the console: $(tr '\n' ' ' <"$work/console.txt" | head -c 300)"
+check "missing strip, a console: the line there, status 1 with no box" console_says texture.bmp 1
+winexe=$(winepath -w "$exe")
+answered() {  # STATUS FILE: status 0, and FILE opens with the answer
+    [[ $1 -eq 0 && $(head -n 1 "$2" | tr -d '\r') == "$answer"* ]]
+}
+box_with() { wait_box && box_reads "$1"; }
+for arg in --version --help /?; do
+    # The first line, and a word the box shows.
+    answer="Usage: tarnavel" word=tarnavel.exe
+    [[ $arg == --version ]] && answer="Tarnavel $version" word=$version
+    in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
+    check "$arg from start /wait in a console: the text there, status 0" console_says "$answer" 0
+    wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1
+    status=$?
+    check "$arg from cmd /c: the text, status 0 (got $status)" answered "$status" "$work/out"
+    start_box "$exe" "$arg"
+    check "$arg from start /wait, no console: a box with the text" box_with "$word"
+    xdotool key Return
+    check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
+done
+
+step "a killed run, then one ended by a click"
+# Killed, the program gives nothing back: the screen stays at 640x480, and Wine then saves
+# that mode for the desktop's. The next run must still give the desktop its own.
+start "$build"
+wait_window && wait_mode 640x480
+kill -KILL "$program_pid"
+wait "$program_pid" 2>/dev/null
+program_pid=
+echo "  after the kill: $(mode)"
+start "$build"
+wait_window && wait_drawn "$work/k.png"
+xdotool mousemove 320 240 click 1
+check "the next run ends with 0 and gives back $desktop, nothing left" ended 10 0
 
 step "no 640x480 mode: scaled, with black bars"
 # A wide desktop (1024x600) without the program's mode: the frame is scaled by 1.25 to
@@ -369,6 +487,44 @@ for args in /c "/c:0" ""; do
 done
 start_scr /a
 check "/a: nothing to do, status 0" ended 5 0
+
+step "CPU with no 640x480 mode"
+# The frame scaled to large screens of 24-bit desktops, which give no 640x480: a benchmark
+# row for each, not a timed test. A server of its own, as large as the largest.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+xvfb_stop
+XVFB_SCREEN=2560x1440x24
+xvfb_start || exit 1
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+xrandr --newmode 1920x1080_60 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+xrandr --addmode screen 1920x1080_60
+cpu_pair() {  # PID PID SECONDS: both processes' CPU shares over that time, in percent
+    local a b a2 b2 hz
+    a=$(cpu_ticks "$1") b=$(cpu_ticks "$2")
+    sleep "$3"
+    a2=$(cpu_ticks "$1") b2=$(cpu_ticks "$2")
+    hz=$(getconf CLK_TCK)
+    awk -v a=$((a2 - a)) -v b=$((b2 - b)) -v s="$3" -v hz="$hz" \
+        'BEGIN { printf "%.1f %% (the X server %.1f %%)", 100 * a / hz / s, 100 * b / hz / s }'
+}
+for size in 1920x1080 2560x1440; do
+    xrandr -s $size
+    desktop=$size
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+    start "$build"
+    wait_window
+    # Past the start and its first whole frames.
+    sleep 2
+    echo "cpu: tarnavel.exe scaled to $size: $(cpu_pair "$program_pid" "$XVFB_PID" 4)"
+    xdotool mousemove 200 200 click 1
+    check "at $size: a click ends it with 0, the mode as it was, nothing left" ended 10 0
+done
 
 echo "check_windows: $failed failed ($SECONDS s)"
 [[ $failed -eq 0 ]]

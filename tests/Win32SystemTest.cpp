@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/Win32System.h"
 
@@ -54,7 +56,9 @@ TEST(Win32System, ReadsAWholeFileAndNamesEachFault) {
             ADD_FAILURE() << "read";
         } catch (const FileError& e) {
             EXPECT_EQ(e.WhatKind(), c.kind) << e.what();
-            EXPECT_EQ(e.Path(), c.path);
+            std::string reported = c.path;
+            std::replace(reported.begin(), reported.end(), '/', '\\');
+            EXPECT_EQ(e.Path(), reported) << "one kind of separator";
         }
     }
     std::filesystem::remove_all(dir);
@@ -132,7 +136,7 @@ TEST(Win32System, AConsoleClosingAfterACtrlCIsHeldUntilTheProgramIsDone) {
     EXPECT_EQ(held.load(), 1) << "the close was let go to the default handler";
 }
 
-TEST(Win32System, ReportsGoToStandardErrorWhereThereIsOne) {
+TEST(Win32System, ReportsGoToStandardErrorWhereThereIsOneElseInABox) {
     const std::filesystem::path dir = TempDir("report");
     const HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
     struct Case {
@@ -142,8 +146,10 @@ TEST(Win32System, ReportsGoToStandardErrorWhereThereIsOne) {
     } cases[] = {
         {"failure", true, platform::System::Report::Failure},
         {"run-time error", true, platform::System::Report::RunTimeError},
-        {"no standard error", false, platform::System::Report::Failure},
+        {"failure, no standard error", false, platform::System::Report::Failure},
+        {"run-time error, no standard error", false, platform::System::Report::RunTimeError},
     };
+    const std::string line = "Tarnavel: error: caf\xC3\xA9 not found";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path file = dir / "stderr.txt";
@@ -155,20 +161,26 @@ TEST(Win32System, ReportsGoToStandardErrorWhereThereIsOne) {
         }
         SetStdHandle(STD_ERROR_HANDLE, c.redirected ? out : nullptr);
         Win32System system;
-        system.alerts = false;
-        bool alerted = false;
+        std::vector<std::string> order;
         system.beforeAlert = [&] {
-            alerted = true;
-            return std::wstring(L"Tarnavel");
+            order.push_back("given back");
+            return std::wstring(L"Form title");
         };
-        system.ReportError("Tarnavel: error: caf\xC3\xA9 not found", c.kind);
+        system.showBox = [&](const std::string& text, const std::wstring& title) {
+            order.push_back("box: " + text + (title == L"Form title" ? "" : " (other title)"));
+        };
+        system.ReportError(line, c.kind);
         SetStdHandle(STD_ERROR_HANDLE, saved);
-        EXPECT_FALSE(alerted) << "no message box while alerts are off";
-        if (!c.redirected) continue;
+        if (!c.redirected) {
+            // The display first, so the box is on the desktop.
+            EXPECT_EQ(order, (std::vector<std::string>{"given back", "box: " + line}));
+            continue;
+        }
+        EXPECT_TRUE(order.empty()) << "a box beside standard error: " << order.back();
         CloseHandle(out);
         std::ifstream in(file, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(text, "Tarnavel: error: caf\xC3\xA9 not found\r\n");
+        EXPECT_EQ(text, line + "\r\n");
     }
     std::filesystem::remove_all(dir);
 }

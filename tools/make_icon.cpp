@@ -5,8 +5,12 @@
 // one scaled up (nearest pixel) to the larger sizes software centres ask for. Written with
 // stored (uncompressed) deflate blocks so no compression library is needed.
 //
+// With --windows, the program file's icon instead: the same pictures at 16, 24, 32, 48 and
+// 256 px in 32-bit colour with alpha, for Explorer's large views and high-DPI title bars.
+//
 // Usage: make_icon OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png OUTPUT-48.png OUTPUT-64.png
 //                              OUTPUT-128.png]
+//        make_icon --windows OUTPUT.ico
 
 #include <algorithm>
 #include <array>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -110,6 +115,10 @@ struct PngIcon {
 constexpr std::array<PngIcon, 5> kPngIcons = {
     {{&kSmall, 16}, {&kLarge, 32}, {&kLarge, 48}, {&kLarge, 64}, {&kLarge, 128}}};
 
+// The program file's icon images, from the same pictures as the theme's.
+constexpr std::array<PngIcon, 5> kWindowsIcons = {
+    {{&kSmall, 16}, {&kSmall, 24}, {&kLarge, 32}, {&kLarge, 48}, {&kLarge, 256}}};
+
 void Put8(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
@@ -120,6 +129,20 @@ void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
+}
+
+// The AND mask rows, bottom-up: set where the picture is clear.
+void PutAndMask(std::vector<std::uint8_t>& out, const Picture& p, int size) {
+    const int andStride = (size + 31) / 32 * 4;
+    for (int y = size - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(andStride), 0);
+        for (int x = 0; x < size; ++x) {
+            if (p[static_cast<std::size_t>(y) * size + x] == kClear) {
+                row[static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
 }
 
 // One 4-bit DIB as an .ico holds it: header with doubled height, palette, colour rows
@@ -153,15 +176,7 @@ std::vector<std::uint8_t> Dib(const Picture& p, int size) {
         }
         out.insert(out.end(), row.begin(), row.end());
     }
-    for (int y = size - 1; y >= 0; --y) {
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(andStride), 0);
-        for (int x = 0; x < size; ++x) {
-            if (p[static_cast<std::size_t>(y) * size + x] == kClear) {
-                row[static_cast<std::size_t>(x / 8)] |= 0x80 >> (x % 8);
-            }
-        }
-        out.insert(out.end(), row.begin(), row.end());
-    }
+    PutAndMask(out, p, size);
     return out;
 }
 
@@ -182,6 +197,55 @@ std::vector<std::uint8_t> BuildIco(const std::array<const Layout*, 2>& layouts) 
         Put8(out, 0);
         Put16(out, 1);  // planes
         Put16(out, 4);  // bits per pixel
+        Put32(out, static_cast<std::uint32_t>(images[i].size()));
+        Put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+// One 32-bit DIB as an .ico holds it: BGRA rows bottom-up, the alpha the shape's edge, then
+// an AND mask for programs that ignore the alpha.
+std::vector<std::uint8_t> ArgbDib(const Picture& p, int size) {
+    const int andStride = (size + 31) / 32 * 4;
+    std::vector<std::uint8_t> out;
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(size));
+    Put32(out, static_cast<std::uint32_t>(size * 2));
+    Put16(out, 1);   // planes
+    Put16(out, 32);  // bits per pixel
+    Put32(out, 0);   // BI_RGB
+    Put32(out, static_cast<std::uint32_t>((size * 4 + andStride) * size));
+    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t c = p[static_cast<std::size_t>(y) * size + x];
+            Put32(out, c == kClear ? 0 : 0xFF000000u | kPalette[c]);
+        }
+    }
+    PutAndMask(out, p, size);
+    return out;
+}
+
+std::vector<std::uint8_t> BuildWindowsIco() {
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);  // reserved
+    Put16(out, 1);  // icon
+    Put16(out, static_cast<std::uint32_t>(kWindowsIcons.size()));
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const PngIcon& icon : kWindowsIcons)
+        images.push_back(
+            ArgbDib(Scale(Draw(*icon.source), icon.source->size, icon.side), icon.side));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        // 0 stands for 256.
+        Put8(out, static_cast<std::uint32_t>(kWindowsIcons[i].side % 256));
+        Put8(out, static_cast<std::uint32_t>(kWindowsIcons[i].side % 256));
+        Put8(out, 0);  // no palette
+        Put8(out, 0);
+        Put16(out, 1);
+        Put16(out, 32);
         Put32(out, static_cast<std::uint32_t>(images[i].size()));
         Put32(out, offset);
         offset += static_cast<std::uint32_t>(images[i].size());
@@ -282,11 +346,14 @@ bool WriteFile(const char* path, const std::vector<std::uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     constexpr int kPngArgs = static_cast<int>(kPngIcons.size());
+    if (argc == 3 && std::string_view(argv[1]) == "--windows")
+        return WriteFile(argv[2], BuildWindowsIco()) ? 0 : 1;
     if (argc != 2 && argc != 2 + kPngArgs) {
         std::fprintf(stderr,
                      "usage: %s OUTPUT.ico [OUTPUT-16.png OUTPUT-32.png OUTPUT-48.png "
-                     "OUTPUT-64.png OUTPUT-128.png]\n",
-                     argc > 0 ? argv[0] : "make_icon");
+                     "OUTPUT-64.png OUTPUT-128.png]\n"
+                     "       %s --windows OUTPUT.ico\n",
+                     argc > 0 ? argv[0] : "make_icon", argc > 0 ? argv[0] : "make_icon");
         return 2;
     }
     if (!WriteFile(argv[1], BuildIco({&kLarge, &kSmall}))) return 1;

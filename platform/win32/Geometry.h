@@ -1,9 +1,9 @@
-// The display's decisions that need no window system: which mode switch to ask for, and where
-// the frame goes on a screen of another size.
+// The display's decisions that need no window system: which mode switch to ask for, and
+// which mode to give the desktop back.
 #pragma once
 
-#include <array>
 #include <functional>
+#include <optional>
 
 namespace platform::win32 {
 
@@ -19,16 +19,22 @@ enum class ModeKind {
 // scaling when both are refused. A depth equal to the one tried first is not asked twice.
 ModeKind ChooseMode(int bits, int desktopBits, const std::function<bool(int bits)>& trySwitch);
 
+// A rectangle by its corner and size.
 struct Box {
     int left = 0, top = 0, width = 0, height = 0;
     friend bool operator==(const Box&, const Box&) = default;
 };
 
-// The largest box with the frame's aspect that fits the screen, centred: what is left over
-// is bars. A frame of the screen's own size covers it exactly.
-Box FitFrame(int frameWidth, int frameHeight, int screenWidth, int screenHeight);
+struct ScreenMode {
+    int width = 0, height = 0, bits = 0, hz = 0;  // hz 0: the hardware's default
+    friend bool operator==(const ScreenMode&, const ScreenMode&) = default;
+};
 
-// The bars the box leaves on the screen (none, two or four); returns how many.
-int Bars(const Box& frame, int screenWidth, int screenHeight, std::array<Box, 4>& bars);
+// The mode to give the desktop back: the one saved for it, not whatever the screen shows at
+// start, which a run that ended abruptly may have left at the program's own size. Such a run
+// left its note of the desktop's mode too, and where the saved mode has followed the screen
+// (as Wine's does) the note is the one to go by.
+ScreenMode DesktopMode(const ScreenMode& saved, const ScreenMode& now,
+                       const std::optional<ScreenMode>& noted, int wantedWidth, int wantedHeight);
 
 }  // namespace platform::win32

@@ -10,6 +10,8 @@
 // The contract's method of that name, not user32's macro.
 #undef CreateWindow
 
+#include <optional>
+
 #include "platform/DriverError.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Wide.h"
@@ -46,6 +48,57 @@ DEVMODEW CurrentMode(const std::wstring& device) {
     return mode;
 }
 
+ScreenMode ModeOf(const DEVMODEW& mode) {
+    return {static_cast<int>(mode.dmPelsWidth), static_cast<int>(mode.dmPelsHeight),
+            static_cast<int>(mode.dmBitsPerPel),
+            mode.dmDisplayFrequency > 1 ? static_cast<int>(mode.dmDisplayFrequency) : 0};
+}
+
+// The mode saved for the desktop, which a mode switch for a full-screen program leaves alone.
+ScreenMode SavedMode(const std::wstring& device) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsW(device.empty() ? nullptr : device.c_str(), ENUM_REGISTRY_SETTINGS,
+                              &mode))
+        return ModeOf(CurrentMode(device));
+    return ModeOf(mode);
+}
+
+// While it holds a mode of its own the program notes the desktop's here, one value a display
+// device, so that a run after one that was killed still knows it.
+constexpr wchar_t kNoteKey[] = L"Software\\Tarnavel\\DesktopMode";
+
+std::wstring NoteName(const std::wstring& device) {
+    return device.empty() ? L"display" : device;
+}
+
+std::optional<ScreenMode> ReadNote(const std::wstring& device) {
+    DWORD values[4] = {};
+    DWORD size = sizeof values;
+    if (RegGetValueW(HKEY_CURRENT_USER, kNoteKey, NoteName(device).c_str(), RRF_RT_REG_BINARY,
+                     nullptr, values, &size) != ERROR_SUCCESS ||
+        size != sizeof values)
+        return std::nullopt;
+    return ScreenMode{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                      static_cast<int>(values[2]), static_cast<int>(values[3])};
+}
+
+void WriteNote(const std::wstring& device, const ScreenMode& mode) {
+    const DWORD values[4] = {static_cast<DWORD>(mode.width), static_cast<DWORD>(mode.height),
+                             static_cast<DWORD>(mode.bits), static_cast<DWORD>(mode.hz)};
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kNoteKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, NoteName(device).c_str(), 0, REG_BINARY,
+                   reinterpret_cast<const BYTE*>(values), sizeof values);
+    RegCloseKey(key);
+}
+
+void DeleteNote(const std::wstring& device) {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kNoteKey, NoteName(device).c_str());
+}
+
 }  // namespace
 
 Win32Display::Win32Display(void* wake) : wake_(wake) {
@@ -60,6 +113,8 @@ Win32Display::Win32Display(void* wake) : wake_(wake) {
 }
 
 Win32Display::~Win32Display() {
+    // Hidden before the desktop's mode is back, as when going away.
+    if (window_) ::ShowWindow(window_, SW_HIDE);
     PutDesktopModeBack();
     if (sessionNotices_) WTSUnRegisterSessionNotification(window_);
     if (window_) {
@@ -94,7 +149,6 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
     windowDc_ = GetDC(window_);
-    SetStretchBltMode(windowDc_, COLORONCOLOR);
 
     dib_.Attach(window_, windowDc_);
     icons_.Set(window_, desc.icon);
@@ -103,7 +157,6 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     sessionNotices_ = WTSRegisterSessionNotification(window_, NOTIFY_FOR_THIS_SESSION) != FALSE;
 
     ReadScreen();
-    desktopBits_ = static_cast<int>(CurrentMode(device_).dmBitsPerPel);
     MeasureDwm();
 }
 
@@ -166,7 +219,12 @@ void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
 
 void Win32Display::ApplyMode() {
     const wchar_t* device = device_.empty() ? nullptr : device_.c_str();
-    mode_ = ChooseMode(wantedBits_, desktopBits_, [&](int bits) {
+    // Found once, at the first switch: given back while away, the saved mode may follow.
+    if (desktop_.width == 0)
+        desktop_ = DesktopMode(SavedMode(device_), ModeOf(CurrentMode(device_)), ReadNote(device_),
+                               wantedWidth_, wantedHeight_);
+    WriteNote(device_, desktop_);
+    mode_ = ChooseMode(wantedBits_, desktop_.bits, [&](int bits) {
         DEVMODEW mode{};
         mode.dmSize = sizeof mode;
         mode.dmPelsWidth = static_cast<DWORD>(wantedWidth_);
@@ -176,18 +234,32 @@ void Win32Display::ApplyMode() {
         return ChangeDisplaySettingsExW(device, &mode, nullptr, CDS_FULLSCREEN, nullptr) ==
                DISP_CHANGE_SUCCESSFUL;
     });
+    if (mode_ == ModeKind::Scaled) DeleteNote(device_);
     ReadScreen();
     if (exclusive_) CoverScreen();
 }
 
 void Win32Display::PutDesktopModeBack() {
-    if (mode_ == ModeKind::Exact || mode_ == ModeKind::DesktopDepth)
-        ChangeDisplaySettingsExW(device_.empty() ? nullptr : device_.c_str(), nullptr, nullptr, 0,
-                                 nullptr);
+    if (mode_ == ModeKind::Exact || mode_ == ModeKind::DesktopDepth) {
+        const wchar_t* device = device_.empty() ? nullptr : device_.c_str();
+        DEVMODEW mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmPelsWidth = static_cast<DWORD>(desktop_.width);
+        mode.dmPelsHeight = static_cast<DWORD>(desktop_.height);
+        mode.dmBitsPerPel = static_cast<DWORD>(desktop_.bits);
+        mode.dmDisplayFrequency = static_cast<DWORD>(desktop_.hz);
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL |
+                        (desktop_.hz > 0 ? DM_DISPLAYFREQUENCY : 0);
+        // Else the saved mode, as Windows keeps it.
+        if (ChangeDisplaySettingsExW(device, &mode, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL)
+            ChangeDisplaySettingsExW(device, nullptr, nullptr, 0, nullptr);
+        DeleteNote(device_);
+    }
     if (mode_ != ModeKind::Desktop) {
         mode_ = ModeKind::Desktop;
         ReadScreen();
-        if (exclusive_) CoverScreen();
+        // Away, the window stays where it went; it covers the screen again when back.
+        if (exclusive_ && active_) CoverScreen();
     }
 }
 
@@ -227,9 +299,9 @@ void Win32Display::CoverScreen() {
 }
 
 void Win32Display::GiveBack() {
+    if (window_) ::ShowWindow(window_, SW_HIDE);
     PutDesktopModeBack();
     modeWanted_ = false;
-    if (window_) ::ShowWindow(window_, SW_HIDE);
 }
 
 // ---- activation -------------------------------------------------------------------------
@@ -261,13 +333,14 @@ void Win32Display::GoAway() {
     pacer_.Reset();
     dib_.NeedWhole();
     if (!exclusive_ || saver_.kind != SaverRequest::Kind::None) return;
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Another program has the focus: out of its way, like a full-screen game. First, so the
+    // desktop's mode does not show the window stretched over it unpainted (white).
+    if (!appActive_) ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
     // The desktop gets its mode back while the program is away; the wanted mode is kept.
     const bool wanted = modeWanted_;
     PutDesktopModeBack();
     modeWanted_ = wanted;
-    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Another program has the focus: out of its way, like a full-screen game.
-    if (!appActive_) ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
 }
 
 void Win32Display::ComeBack() {

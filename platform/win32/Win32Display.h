@@ -1,6 +1,6 @@
 // The display and events drivers on the Win32 API: one borderless popup window, the display
 // mode through ChangeDisplaySettingsEx, exclusive use that follows the application's
-// activation, frames presented from a 16-bit DIB section with GDI, paced by a clock at the
+// activation, frames presented from DIB sections with GDI, paced by a clock at the
 // mode's refresh.
 #pragma once
 
@@ -87,7 +87,7 @@ class Win32Display final : public Display, public Events {
     long style_ = 0;
 
     std::wstring device_;  // the display device of the window's monitor
-    int desktopBits_ = 0;
+    ScreenMode desktop_;   // the mode to give back (none yet), noted while ours is held
     bool exclusive_ = false;
     bool modeWanted_ = false;
     int wantedWidth_ = 0, wantedHeight_ = 0, wantedBits_ = 0;

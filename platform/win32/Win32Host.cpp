@@ -35,16 +35,41 @@ class Win32Host final : public Host {
     Drivers drivers_;
 };
 
+class Win32Console final : public Console {
+  public:
+    Win32Console() { win32::AttachParentConsole(); }
+    Options Style() const override { return Options::Windows; }
+    std::string Answer(const std::string& text) override {
+        // Started with no console (Explorer, `start`): the text where it can be read.
+        if (!win32::HasStandard(win32::Stream::Output)) {
+            win32::ShowBox(text, kTitle, win32::BoxKind::Information);
+            return {};
+        }
+        std::string fault;
+        win32::WriteStandard(win32::Stream::Output, text, &fault);
+        return fault;
+    }
+    void Fail(const std::string& line) override {
+        if (!win32::WriteStandard(win32::Stream::Error, line + "\n"))
+            win32::ShowBox(line, kTitle, win32::BoxKind::Error);
+    }
+
+  private:
+    static constexpr wchar_t kTitle[] = L"Tarnavel";
+};
+
 }  // namespace
 
+std::unique_ptr<Console> OpenConsole() {
+    return std::make_unique<Win32Console>();
+}
+
 std::unique_ptr<Host> OpenHost() {
-    win32::AttachParentConsole();
     return std::make_unique<Win32Host>(SaverRequest{});
 }
 
 std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
     using Kind = SaverRequest::Kind;
-    win32::AttachParentConsole();
     if (request.kind == Kind::Settings) {
         // Owned by the settings dialog that asked, where it is still there.
         const auto owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));

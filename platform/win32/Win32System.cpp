@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/win32/Clock.h"
@@ -78,7 +79,14 @@ std::string Win32System::ProgramDirectory() const {
     return Narrow(std::wstring_view(path).substr(0, slash));
 }
 
-std::vector<std::uint8_t> Win32System::ReadFile(const std::string& path, std::size_t maxBytes) {
+std::string Win32System::NativePath(const std::string& path) const {
+    std::string native = path;
+    std::replace(native.begin(), native.end(), '/', '\\');
+    return native;
+}
+
+std::vector<std::uint8_t> Win32System::ReadFile(const std::string& asked, std::size_t maxBytes) {
+    const std::string path = NativePath(asked);
     const std::wstring wide = Widen(path);
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -154,27 +162,52 @@ bool Win32System::TakeTerminationRequest() {
     return true;
 }
 
-void Win32System::ReportError(const std::string& line, Report kind) {
+void Win32System::ReportError(const std::string& line, Report) {
     std::fflush(stderr);
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (Usable(error)) {
-        DWORD mode = 0, written = 0;
-        if (GetConsoleMode(error, &mode)) {
-            // A console shows UTF-16 right whatever its code page.
-            const std::wstring wide = Widen(line) + L"\r\n";
-            WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        } else {
-            const std::string bytes = line + "\r\n";
-            WriteFile(error, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        }
-    }
-    if (kind != Report::RunTimeError || !alerts) return;
-    // Started from Explorer there is no console: a run-time error would otherwise end the
-    // program without a word.
+    // With a console or a redirect the line is there, and only there.
+    if (WriteStandard(Stream::Error, line + "\n")) return;
+    // Started from Explorer, a shortcut or `start` there is none: the program would otherwise
+    // end without a word.
     std::wstring title = L"Tarnavel";
     if (beforeAlert) title = beforeAlert();
-    MessageBoxW(nullptr, Widen(line).c_str(), title.c_str(),
-                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    if (showBox)
+        showBox(line, title);
+    else
+        ShowBox(line, title, BoxKind::Error);
+}
+
+bool HasStandard(Stream stream) {
+    return Usable(GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
+}
+
+bool WriteStandard(Stream stream, const std::string& text, std::string* fault) {
+    if (fault) fault->clear();
+    const HANDLE handle =
+        GetStdHandle(stream == Stream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (!Usable(handle)) return false;
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    DWORD mode = 0, written = 0;
+    BOOL ok = FALSE;
+    if (GetConsoleMode(handle, &mode)) {
+        // A console shows UTF-16 right whatever its code page.
+        const std::wstring wide = Widen(crlf);
+        ok = WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    } else {
+        ok = WriteFile(handle, crlf.data(), static_cast<DWORD>(crlf.size()), &written, nullptr) &&
+             written == crlf.size();
+    }
+    if (!ok && fault) *fault = SystemMessage(GetLastError());
+    return ok != FALSE;
+}
+
+void ShowBox(const std::string& text, const std::wstring& title, BoxKind kind) {
+    MessageBoxW(nullptr, Widen(text).c_str(), title.c_str(),
+                MB_OK | MB_SETFOREGROUND | MB_TOPMOST |
+                    (kind == BoxKind::Error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
 void AttachParentConsole() {

@@ -1,6 +1,6 @@
 // System services on Windows: the clock, the program's directory, reading a file, requests to
 // end from the console (Ctrl+C, Ctrl+Break, the console closing, log-off, shutdown), and error
-// reports on standard error and, for a run-time error, in a message box.
+// reports on standard error or, where the program has none, in a message box.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@ class Win32System final : public System {
 
     std::uint32_t TicksMs() override;
     std::string ProgramDirectory() const override;
+    std::string NativePath(const std::string& path) const override;
     std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override;
     void WatchTermination(bool on) override;
     bool TakeTerminationRequest() override;
@@ -31,8 +32,8 @@ class Win32System final : public System {
     // Runs before a message box: gives the display back so the box can be seen, and returns
     // the box's title.
     std::function<std::wstring()> beforeAlert;
-    // Whether a message box is shown at all (tests turn it off).
-    bool alerts = true;
+    // Shows the line and waits until it is dismissed: an error box (tests watch it instead).
+    std::function<void(const std::string& line, const std::wstring& title)> showBox;
 
     // Called by the console's handler thread.
     bool OnConsoleRequest(unsigned long type);
@@ -43,6 +44,18 @@ class Win32System final : public System {
     std::atomic<int> requests_{0};
     bool watching_ = false;
 };
+
+enum class Stream { Output, Error };
+enum class BoxKind { Information, Error };
+
+// Writes `text` (lines ending in \n) to the standard stream: UTF-16 to a console, UTF-8 with
+// CRLF line ends to a file or a pipe. False when the process has no such stream or the write
+// failed; `fault` then gets the system's words, empty for no stream.
+bool WriteStandard(Stream stream, const std::string& text, std::string* fault = nullptr);
+// Whether the process has that standard stream: a console or a redirect.
+bool HasStandard(Stream stream);
+// A message box with the text (UTF-8), on top and in the foreground, until it is dismissed.
+void ShowBox(const std::string& text, const std::wstring& title, BoxKind kind);
 
 // Makes the console of the process that started this one (a command prompt) this program's
 // standard output and error where the parent gave none, so what the program says shows there
