@@ -24,33 +24,6 @@ mkdir -p "$dir"
 cp "$program" "$dir/tarnavel"
 cp "$texture" "$dir/texture.bmp"
 
-# The mode the screen's output shows now, e.g. 1920x1080.
-current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
-# Waits up to 5 s for the output to show mode $1.
-mode_becomes() {
-  local i
-  for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
-  return 1
-}
-# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again,
-# so that a failed grab never reads as a picture that moved.
-banner() {
-  local i shot
-  for i in 1 2 3 4 5; do
-    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
-      md5sum | cut -c1-32)
-    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && break  # the digest of nothing
-    sleep 0.1
-  done
-  echo "$shot"
-}
-moves_from() {
-  local was=$1 i
-  for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
-  return 1
-}
-animates() { moves_from "$(banner)"; }
-
 # Starts the program; sets pid and window (empty if none showed within 20 s).
 start() {
   "$dir/tarnavel" 2>"$work/err" &
@@ -67,12 +40,6 @@ end_by() {
   esac
 }
 
-# Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
-add_mode() {
-  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-  xrandr --addmode screen 640x480
-  desktop=$(current_mode)
-}
 declare -A table
 # Every way of ending, RUNS rounds each, then SIGKILL and SIGSEGV, on the desktop running now.
 ends_on() {  # DESKTOP ROUNDS WAY...
@@ -143,9 +110,11 @@ xterm -geometry 20x4+1500+900 -e sleep 60 >/dev/null 2>&1 &
 other=$!
 started+=("$other")
 for _ in $(seq 100); do xdotool search --onlyvisible --class xterm >/dev/null 2>&1 && break; sleep 0.1; done
-check "focus to xterm: the program waits" eval '! animates'
+# Away, the window steps aside (the mode back, iconified); then nothing of it moves.
 mode_becomes "$desktop"
 check "focus to xterm: the desktop has its mode back while away" test "$(current_mode)" = "$desktop"
+sleep 0.5
+check "focus to xterm: the program waits" eval '! animates'
 wmctrl -i -a "$window"
 check "wmctrl -a: the mode again" mode_becomes 640x480
 check "wmctrl -a: it animates again" animates
@@ -174,6 +143,15 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 before=$(ticks "$older"); sleep 2; after=$(ticks "$older")
 check "two copies: the older uses no processor while away ($((after - before)) ticks in 2 s)" \
   test $((after - before)) -le 20
+# The newer started while the older held 640x480, which its SDL takes for the desktop's mode:
+# away, the guardian's note of the real one is what comes back.
+xterm -T two-copies-away -geometry 20x4+1500+900 -e sleep 30 >/dev/null 2>&1 &
+started+=("$!")
+away=$(timeout 10 xdotool search --sync --onlyvisible --name '^two-copies-away$' 2>/dev/null | head -n 1)
+wmctrl -i -a "$away"
+check "two copies: the newer away, the desktop's mode is back" mode_becomes "$desktop"
+wmctrl -i -a "$window"
+check "two copies: the newer back, 640x480 again" mode_becomes 640x480
 end_by click
 wait_end
 check "two copies: the newer ends with 0 (status $status)" test "$status" -eq 0

@@ -24,19 +24,6 @@ cleanup() {
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
 
-# A digest of the banner's pixels on screen, and the brightest channel of its rows outside
-# the banner's own 300 x 30.
-banner() { xwd -root -silent | convert xwd:- -crop 300x30+170+225 +repage rgb:- | md5sum | cut -c1-32; }
-# Waits up to 5 s for the banner to change from $1; true if it did.
-moves_from() {
-  local was=$1 i
-  for i in $(seq 50); do
-    [ "$(banner)" != "$was" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 xvfb_start || exit 1
 "$program" 2>"$work/program.err" &
 program_pid=$!

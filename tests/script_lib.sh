@@ -10,6 +10,14 @@
 #   wait_end                       wait up to 5 s for $pid to end; sets status (124 if it
 #                                  had to be killed). Not in a subshell: only this shell can
 #                                  wait for its child
+# On the X server DISPLAY names (xrandr, xwd, convert):
+#   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
+#   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
+#   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
+# On a picture of a 1280x720 output that shows the frame scaled 1.5 times (960x720 at 160,0):
+#   picture_right FILE             the banner and the text where the scaled frame has them, bars
+#                                  black
+#   rate FILE                      the number the rate line shows (tesseract)
 #   make_dir NAME                  prints a program directory of its own under `work`: the
 #                                  program (`program`) and the strip (`texture`) beside it
 #   start_program DIR              starts DIR's program (stderr to DIR/err) and waits for its
@@ -38,6 +46,62 @@ wait_end() {
   for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; wait "$pid" 2>/dev/null; status=124; return; fi
   wait "$pid" || status=$?
+}
+
+# The mode the screen's output shows now, e.g. 1920x1080.
+current_mode() {
+  xrandr --current | awk '/ connected/ { for (i = 3; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) {
+    split($i, g, "+"); print g[1]; exit } }'
+}
+# Waits up to 5 s for the output to show mode $1.
+mode_becomes() {
+  local i
+  for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
+  return 1
+}
+# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again,
+# so that a failed grab never reads as a picture that moved.
+banner() {
+  local i shot
+  for i in 1 2 3 4 5; do
+    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
+      md5sum | cut -c1-32)
+    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && break  # the digest of nothing
+    sleep 0.1
+  done
+  echo "$shot"
+}
+moves_from() {
+  local was=$1 i
+  for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
+  return 1
+}
+animates() { moves_from "$(banner)"; }
+
+# Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
+add_mode() {
+  xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+  xrandr --addmode screen 640x480
+  desktop=$(current_mode)
+}
+
+lit() {  # FILE X Y W H (frame pixels): the share of lit pixels there
+  convert "$1" -crop "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))" +repage \
+    -fill white +opaque black -format '%[fx:mean]' info:
+}
+bars_black() {  # FILE: nothing lit left and right of the frame
+  [ "$(convert "$1" -crop 160x720+0+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ] &&
+    [ "$(convert "$1" -crop 160x720+1120+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ]
+}
+picture_right() {  # FILE: the banner and the text where the scaled frame has them, bars black
+  local banner text
+  banner=$(lit "$1" 170 225 300 30) text=$(lit "$1" 10 8 200 40)
+  echo "  banner lit $banner, text lit $text"
+  awk -v b="$banner" -v t="$text" 'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01) }' && bars_black "$1"
+}
+rate() {  # FILE: the number the rate line shows
+  convert "$1" -crop 320x30+170+10 +repage -negate png:- |
+    tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
 }
 
 make_dir() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The built program as a native Wayland client of weston (nested in Xvfb): the banner shows
-# and animates, goes on after another client had the focus, a click and SIGTERM end it with
-# status 0 and nothing on stderr, only what changed is damaged; at output
-# scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
+# and animates, goes on after another client had the focus (and it was switched back to), a
+# click and SIGTERM end it with status 0 and nothing on stderr, only what changed is damaged;
+# at output scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
 # compositor with no seat gives one line and status 1. Exit 77 (skipped) when a tool is
 # missing.
 set -u
@@ -119,8 +119,8 @@ for scale in 1 2; do
   check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
   if [ "$scale" -eq 1 ]; then
     check "scale $scale: started again" start_program
-    # Away: another client takes the focus and covers part of the screen; when it goes,
-    # the focus comes back and the program animates again over a whole picture.
+    # Away: another client takes the focus and the program leaves full screen; once it goes,
+    # switched back to (weston's Super+Tab), the program animates again over a whole picture.
     "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
     other_pid=$!
     for _ in $(seq 50); do
@@ -131,6 +131,9 @@ for scale in 1 2; do
     kill "$other_pid"
     wait "$other_pid" 2>/dev/null
     other_pid=
+    # weston gives the focus to no window when the focused one goes; the switcher does.
+    DISPLAY=$WL_XDISPLAY xdotool mousemove 320 240 keydown super key Tab keyup super
+    weston_park_pointer
     # weston keeps its panel over the program until the program has the focus again.
     for _ in $(seq 50); do
       weston_shot "$work/back.png" && [ "$(outside "$work/back.png")" -eq 0 ] && break

@@ -14,6 +14,7 @@
 #include <SDL.h>
 
 #include "platform/DriverError.h"
+#include "platform/sdl/DriverChoice.h"
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Errors.h"
@@ -62,27 +63,12 @@ void CheckDesc(const WindowDesc& desc) {
     }
 }
 
-bool ShowsNothing(const char* driver) {
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
-// Left to itself SDL falls back to its offscreen driver and "succeeds" with no display.
-// Wayland is left out where it cannot be reached: libwayland would print a complaint of
-// its own beside our message.
-void PreferRealDrivers() {
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool waylandReachable = (runtimeDir && *runtimeDir) || (wayland && *wayland == '/');
-    std::string drivers;
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        const char* name = SDL_GetVideoDriver(i);
-        if (!name || ShowsNothing(name) || (std::strcmp(name, "wayland") == 0 && !waylandReachable))
-            continue;
-        if (!drivers.empty()) drivers += ',';
-        drivers += name;
-    }
-    // A driver named in SDL_VIDEODRIVER still wins: hints do not override the environment.
-    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+// SDL's drivers, in the order it would try them; the choice is DriverChoice's.
+DriverPlan PlanSdlDrivers() {
+    std::vector<std::string> available;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (const char* name = SDL_GetVideoDriver(i)) available.emplace_back(name);
+    return PlanDrivers(DriverEnvironment::OfProcess(), available, wayland::AskCompositor);
 }
 
 // With no session bus named, libdbus would start one for the X display (dbus-launch) that
@@ -142,17 +128,19 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A close request arrives once, as the window's event.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Away, the window steps aside by itself (SdlAway.cpp), also where no mode was switched.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // A borderless window needs no decorations, and libdecor would only complain on stderr
     // about its missing plugins.
     if (desc.borderless) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
 
     if (!videoUp_) {
-        PreferRealDrivers();
+        const DriverPlan plan = PlanSdlDrivers();
         NoBusAutolaunch();
-        if (const std::string problem = wayland::CompositorProblem(); !problem.empty())
-            throw DriverError(problem);
+        if (!plan.problem.empty()) throw DriverError(plan.problem);
+        if (!plan.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, plan.hint.c_str());
         // Only now is the process sure to have one thread, which a fork needs.
-        if (x11::MayUseX11()) guardian_.Start();
+        if (plan.x11First) guardian_.Start();
         x11::BeginErrorPolicy();
         // SDL's RandR modes list every X screen's outputs at the same place and make windows
         // on the first screen; without RandR it serves the screen DISPLAY names, and only it
@@ -167,7 +155,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         videoUp_ = true;
         const char* driver = SDL_GetCurrentVideoDriver();
         // Named in SDL_VIDEODRIVER, such a driver would run the program unseen for ever.
-        if (ShowsNothing(driver) && invisible_ == Invisible::Refused)
+        if (driver && ShowsNothing(driver) && invisible_ == Invisible::Refused)
             throw DriverError(std::string("the SDL video driver \"") + driver +
                               "\" shows nothing on any screen; unset SDL_VIDEODRIVER or name "
                               "x11 or wayland");
@@ -179,7 +167,10 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     }
     // SDL keeps the screensaver away from its start; the window is not shown yet.
     SDL_EnableScreenSaver();
-    const Uint32 flags = SDL_WINDOW_HIDDEN | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
+    // Resizable, so that a tiling window manager tiles it when it steps aside rather than
+    // float it over the window that has the focus (fixed-size windows float).
+    const Uint32 flags =
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (desc.borderless ? SDL_WINDOW_BORDERLESS : 0);
     // On X11 the window's own surface is shared memory the server reads, at any depth: frames
     // are scaled and widened into it, no OpenGL. Elsewhere, on a 16-bit desktop the surface
     // takes our rows as they are; anywhere else frames go through a renderer, and the window
@@ -212,6 +203,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     }
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
+    onXwayland_ = x11::OnXwayland(window_);
     left_ = desc.left;
     top_ = desc.top;
     width_ = desc.width;
@@ -285,8 +277,14 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (keptWidth_ != width || keptHeight_ != height) keptIsLast_ = false;
-    if (kept_.size() != pixels) kept_.assign(pixels, 0);
+    if (keptWidth_ != width || keptHeight_ != height) {
+        kept_.assign(pixels, 0);
+        keptWidth_ = width;
+        keptHeight_ = height;
+        // Until the first frame the window shows black: Xwayland maps no window that was never
+        // drawn, and the focus waits for the map.
+        keptIsLast_ = onXwayland_;
+    }
     wholeNext_ = true;
     // The guardian must know the desktop's mode before it changes.
     guardian_.AwaitWatch();
@@ -435,8 +433,9 @@ void SdlDisplay::Place(int x, int y, int width, int height) {
 // Full screen at the mode if the display has exactly that size, else at the desktop's.
 void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
-    // A compositor switches no modes for a client: the presenter scales to its output.
-    if (wayland_) modeRefused_ = true;
+    // A compositor switches no modes for a client: the presenter scales to its output. Xwayland
+    // would pretend to, scaling the window itself, aspect lost.
+    if (wayland_ || onXwayland_) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
@@ -593,7 +592,8 @@ void SdlDisplay::Keep(const FrameView& frame, std::span<const Rect> changed, boo
 }
 
 void SdlDisplay::ShowKeptFrame() {
-    if (!keptIsLast_ || !IsActive()) return;
+    // Away, whatever part of the window is still on the screen shows the last frame too.
+    if (!keptIsLast_ || !shown_ || minimised_) return;
     if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
     try {
         Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, {}, true, false);

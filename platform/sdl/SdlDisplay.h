@@ -109,6 +109,10 @@ class SdlDisplay final : public Display, public Events {
         if (was != IsActive()) OnActivityChange();
     }
     void OnActivityChange();
+    // Out of the way while away, back in full screen on return (SdlAway.cpp).
+    void StepAside();
+    void OnIconified();
+    void ComeBack();
     bool ShownIs(int width, int height) const;
     void HoldMode();
     void GiveBackDesktop();
@@ -118,6 +122,7 @@ class SdlDisplay final : public Display, public Events {
     bool videoUp_ = false;
     Invisible invisible_;
     bool onX11_ = false;
+    bool onXwayland_ = false;  // X11 through Xwayland: its modes are make-believe
     // Puts the desktop's mode back should the process end without doing so.
     x11::ModeGuardian guardian_;
     SDL_Window* window_ = nullptr;
@@ -127,6 +132,7 @@ class SdlDisplay final : public Display, public Events {
     PixelFormat format_ = kRgb565;
 
     bool exclusive_ = false;
+    bool aside_ = false;  // out of full screen while away, to take it again on return
     bool modeSet_ = false;
     bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
     int modeWidth_ = 0, modeHeight_ = 0;

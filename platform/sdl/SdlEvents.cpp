@@ -47,7 +47,9 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
         case SDL_WINDOWEVENT:
             if (e.window.windowID != windowId_) return false;
             OnWindowEvent(e.window.event);
-            if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            // Away, the driver redraws from its kept frame: a Paint would nest a pass in the
+            // program's wait for the display.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED && IsActive()) {
                 event = Event::Paint;
                 return true;
             }
@@ -87,6 +89,7 @@ void SdlDisplay::OnWindowEvent(int kind) {
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
             Track([&] { minimised_ = true; });
+            OnIconified();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
@@ -110,8 +113,11 @@ void SdlDisplay::OnWindowEvent(int kind) {
             // The next Present meets the same failure and says so.
         }
     }
-    // Back on the screen, or its picture lost: the last frame goes up again, whole.
-    if (!was || kind == SDL_WINDOWEVENT_EXPOSED) ShowKeptFrame();
+    // Back on the screen, or its picture lost, or resized while away (shown, a Present would
+    // redraw it): the last frame goes up again, whole.
+    if (!was || kind == SDL_WINDOWEVENT_EXPOSED ||
+        (kind == SDL_WINDOWEVENT_SIZE_CHANGED && !IsActive()))
+        ShowKeptFrame();
 }
 
 void SdlDisplay::OnActivityChange() {
@@ -119,10 +125,13 @@ void SdlDisplay::OnActivityChange() {
     if (IsActive()) {
         SDL_DisableScreenSaver();
         modeCheckedNs_ = 0;
+        ComeBack();
     } else {
+        const bool held = modeSet_ && fullScreen_ == FullScreen::Mode;
+        StepAside();
         SDL_EnableScreenSaver();
         // Away, SDL gave back the mode it noted; the desktop's may be another.
-        if (modeSet_ && fullScreen_ == FullScreen::Mode) GiveBackDesktop();
+        if (held) GiveBackDesktop();
     }
 }
 

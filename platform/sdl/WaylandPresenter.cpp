@@ -1,7 +1,6 @@
 #include "platform/sdl/WaylandPresenter.h"
 
 #include <poll.h>
-#include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,21 +21,6 @@ namespace platform::sdl::wayland {
 
 namespace {
 
-// Whether SDL will pick its Wayland driver: named first in SDL_VIDEODRIVER, or, with no X
-// display to try first, a compositor that can be reached at all.
-bool SdlWillUseWayland() {
-    if (const char* named = std::getenv("SDL_VIDEODRIVER"); named && *named) {
-        const std::size_t first = std::strcspn(named, ",");
-        return first == 7 && strncasecmp(named, "wayland", first) == 0;
-    }
-    const char* x11 = std::getenv("DISPLAY");
-    if (x11 && *x11) return false;
-    // As libwayland finds its socket; asked without either it would complain on stderr.
-    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-    const char* socket = std::getenv("WAYLAND_DISPLAY");
-    return (runtimeDir && *runtimeDir) || (socket && *socket == '/');
-}
-
 struct Needed {
     const char* interface;
     const char* what;
@@ -52,10 +36,9 @@ constexpr wl_registry_listener kNoteGlobals{NoteGlobal, IgnoreRemove};
 
 }  // namespace
 
-std::string CompositorProblem() {
-    if (!SdlWillUseWayland()) return {};
+CompositorAnswer AskCompositor() {
     wl_display* display = wl_display_connect(nullptr);
-    if (!display) return {};  // SDL will say it cannot open the display
+    if (!display) return {};
     Needed needed[] = {{"wl_compositor", "surfaces"},
                        {"wl_shm", "shared-memory buffers"},
                        {"xdg_wm_base", "desktop windows"},
@@ -66,16 +49,15 @@ std::string CompositorProblem() {
     const bool answered = wl_display_roundtrip(display) >= 0;
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    if (!answered) return "cannot open the display: the Wayland compositor does not answer";
+    if (!answered) return {CompositorAnswer::State::Silent, {}};
     std::string missing;
     for (const Needed& n : needed) {
         if (!n.interface || n.offered) continue;
         missing += missing.empty() ? "" : ", ";
         missing += std::string(n.what) + " (" + n.interface + ")";
     }
-    if (missing.empty()) return {};
-    return "cannot open the display: the Wayland compositor offers no " + missing +
-           ", which the program needs";
+    if (missing.empty()) return {CompositorAnswer::State::Usable, {}};
+    return {CompositorAnswer::State::Lacking, missing};
 }
 
 std::unique_ptr<Presenter> Presenter::ForWindow(SDL_Window* window, const PixelFormat& format) {

@@ -15,6 +15,7 @@
 #include "platform/Damage.h"
 #include "platform/Display.h"
 #include "platform/Scaler.h"
+#include "platform/sdl/DriverChoice.h"
 
 struct SDL_Window;
 struct wl_buffer;
@@ -31,10 +32,9 @@ struct wl_surface;
 
 namespace platform::sdl::wayland {
 
-// What keeps the program from running on the Wayland compositor SDL is about to use, in one
-// line for the user; empty when SDL will not use Wayland or it has all the program needs.
+// Connects to the compositor libwayland finds and asks whether it has all the program needs.
 // Asked before SDL starts, which does not survive a compositor without a seat.
-std::string CompositorProblem();
+CompositorAnswer AskCompositor();
 
 class Presenter {
   public:

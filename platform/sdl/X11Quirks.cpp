@@ -142,17 +142,30 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     return found;
 }
 
+bool OnXwayland(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(w.display, "XWAYLAND", &opcode, &event, &error)) return true;
+    if (!XRRQueryExtension(w.display, &event, &error)) return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, DefaultRootWindow(w.display));
+    if (!res) return false;
+    bool named = false;
+    for (int i = 0; i < res->noutput && !named; ++i) {
+        XRROutputInfo* info = XRRGetOutputInfo(w.display, res, res->outputs[i]);
+        if (!info) continue;
+        named = std::strncmp(info->name, "XWAYLAND", 8) == 0;
+        XRRFreeOutputInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return named;
+}
+
 int NamedScreen() {
     const char* display = std::getenv("DISPLAY");
     const char* colon = display ? std::strrchr(display, ':') : nullptr;
     const char* dot = colon ? std::strchr(colon, '.') : nullptr;
     return dot ? std::max(0, std::atoi(dot + 1)) : 0;
-}
-
-bool MayUseX11() {
-    const char* display = std::getenv("DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return display && *display && (!driver || !*driver || std::strncmp(driver, "x11", 3) == 0);
 }
 
 }  // namespace platform::sdl::x11

@@ -38,10 +38,11 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 // cannot be told (off X11, no RandR, nothing shown there).
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 
+// Whether the window's X server is Xwayland (its extension, or its RandR outputs' names), where
+// a mode switch is only pretended, for one client, by scaling its window.
+bool OnXwayland(SDL_Window* window);
+
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
-
-// Whether SDL may pick X11: DISPLAY is set and SDL_VIDEODRIVER names no other driver first.
-bool MayUseX11();
 
 }  // namespace platform::sdl::x11

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The built program under sway (nested in Xvfb, with Xwayland), on a 1280x720 output. Started
+# plainly (DISPLAY set, as every Wayland desktop has it) it is a native Wayland client; forced to
+# X11 it runs through Xwayland without a mode switch. Both ways: the frame scaled 1.5 times
+# between black bars, the rate line at 55-65; the focus moved to another window (swaymsg focus),
+# that window shows whole; focused again, full screen; the first click then ends it with 0.
+# Exit 77 (skipped) when sway cannot start.
+set -u
+program=${1:?usage: sway_test.sh PATH-TO-TARNAVEL}
+for tool in sway swaymsg grim Xwayland; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+for tool in Xvfb xdotool xterm convert tesseract; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+. "$(dirname "$0")/../scripts/sway.sh"
+
+work=$(mktemp -d)
+chmod 755 "$work"
+. "$(dirname "$0")/script_lib.sh"
+trap 'end_started; sway_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+# A sanitizer build on Wayland: SDL's Wayland driver keeps a few blocks to the end (as in
+# wayland_test.sh).
+echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"
+export ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+sway_start || { echo "SKIP: sway did not start"; exit 77; }
+# Where nobody can run it.
+mkdir "$work/program"
+cp "$program" "$work/program/tarnavel"
+cp "$(dirname "$program")/texture.bmp" "$work/program/texture.bmp"
+chmod -R a+rX "$work/program"
+
+shows() {  # SHELL: a window of the program's, of that shell (xdg_shell, xwayland), within 10 s
+  for _ in $(seq 100); do
+    sway_msg "[pid=$pid shell=\"$1\"] mark --add ours" >/dev/null 2>&1 && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+ended_with_zero() {
+  wait_end
+  echo "  status $status, stderr: $(head -c 300 "$work/err")"
+  [ "$status" -eq 0 ] && [ ! -s "$work/err" ]
+}
+
+for way in native x11; do
+  if [ "$way" = native ]; then
+    "${SWAY_RUN[@]}" "$work/program/tarnavel" 2>"$work/err" &
+    shell=xdg_shell
+  else
+    "${SWAY_RUN[@]}" SDL_VIDEODRIVER=x11 "$work/program/tarnavel" 2>"$work/err" &
+    shell=xwayland
+  fi
+  pid=$!
+  started+=("$pid")
+  check "$way: a $shell window" shows "$shell"
+  sleep 2
+  sway_shot "$work/shot.png"
+  check "$way: the frame scaled with its aspect kept, between black bars" picture_right "$work/shot.png"
+  r=$(rate "$work/shot.png")
+  check "$way: the rate line reads 55-65 (${r:-nothing})" test "${r:-0}" -ge 55 -a "${r:-0}" -le 65
+  # Another window, all red, takes the focus.
+  "${SWAY_RUN[@]}" xterm -T away-red -bw 0 -fn fixed -bg red -fg red -cr red -e sleep 60 \
+    >/dev/null 2>&1 &
+  other=$!
+  started+=("$other")
+  for _ in $(seq 50); do sway_msg '[title="away-red"] focus' >/dev/null 2>&1 && break; sleep 0.1; done
+  sleep 1
+  sway_shot "$work/away.png"
+  read -r rx ry rw rh <<<"$(sway_rect away-red)"
+  red=$(convert "$work/away.png" -crop "${rw:-1}x${rh:-1}+${rx:-0}+${ry:-0}" +repage -fill white \
+    -opaque red -fill black +opaque white -format '%[fx:mean]' info:)
+  check "$way: focus to another window: it shows whole ($red of its ${rw:-?}x${rh:-?} red)" \
+    awk -v f="$red" 'BEGIN { exit !(f == 1) }'
+  sway_msg "[con_mark=ours] focus" >/dev/null
+  sleep 1
+  sway_shot "$work/back.png"
+  check "$way: focused again, full screen with the frame scaled" picture_right "$work/back.png"
+  sway_click 640 360
+  check "$way: the first click after the return ends it with 0" ended_with_zero
+  kill "$other" 2>/dev/null
+  wait "$other" 2>/dev/null
+done
+echo "sway_test: $failed failed"
+[ "$failed" -eq 0 ]
