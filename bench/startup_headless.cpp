@@ -12,7 +12,7 @@
 #include "bench/FirstFrame.h"
 #include "bench/ProgramDriver.h"
 #include "platform/headless/HeadlessDriver.h"
-#include "platform/headless/ProcessStatus.h"
+#include "tests/ProcessStatus.h"
 
 namespace {}  // namespace
 
@@ -38,6 +38,6 @@ int main(int argc, char** argv) {
     };
     const int status = vb::Run<Form1>(driver.drivers);
     std::printf("first frame %.2f ms after main; %llu passes; peak resident %ld kB\n", firstMs,
-                static_cast<unsigned long long>(driver.flips), platform::ProcessStatusKb("VmHWM:"));
+                static_cast<unsigned long long>(driver.flips), tests::ProcessStatusKb("VmHWM:"));
     return status;
 }

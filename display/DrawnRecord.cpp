@@ -26,10 +26,7 @@ std::size_t BandsOfBox(const std::uint16_t* now, const std::uint16_t* before, in
         platform::Rect* last = count ? &out[count - 1] : nullptr;
         // Bands of one box join when they touch; any band joins the last past the last slot.
         if (last && ((count > first && last->bottom == y) || count == out.size())) {
-            last->left = std::min(last->left, left);
-            last->right = std::max(last->right, right);
-            last->top = std::min(last->top, y);
-            last->bottom = std::max(last->bottom, y + 1);
+            *last = platform::Union(*last, {left, y, right, y + 1});
         } else {
             out[count++] = platform::Rect{left, y, right, y + 1};
         }

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "display/TextUtf8.h"
+#include "platform/Rect.h"
 
 namespace text {
 namespace {
 
 using Run = platform::GlyphRun;
+using platform::Rect;
 
 // Large enough for any banner; small enough that one glyph bitmap stays a few megabytes.
 constexpr double kMaxPoints = 1000.0;
@@ -50,29 +52,11 @@ constexpr std::size_t kMaxLaidOutBytes = 256;
 // Pixel offsets kept per laid-out string; bigger text draws from its runs.
 constexpr std::int64_t kMaxResolvedPixels = 1 << 16;
 
-// Ink extent of a set of runs, right and bottom exclusive.
-struct Bounds {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-
-    bool Empty() const { return right <= left; }
-    void Add(const Run& run) {
-        if (Empty()) {
-            *this = {run.dx, run.dy, run.dx + run.length, run.dy + 1};
-            return;
-        }
-        left = std::min(left, run.dx);
-        top = std::min(top, run.dy);
-        right = std::max(right, run.dx + run.length);
-        bottom = std::max(bottom, run.dy + 1);
-    }
-};
-
-Bounds BoundsOf(std::span<const Run> runs) {
-    Bounds bounds;
-    for (const Run& run : runs) bounds.Add(run);
+// Ink extent of a set of runs.
+Rect BoundsOf(std::span<const Run> runs) {
+    Rect bounds;
+    for (const Run& run : runs)
+        bounds = platform::Union(bounds, {run.dx, run.dy, run.dx + run.length, run.dy + 1});
     return bounds;
 }
 
@@ -90,7 +74,7 @@ bool Usable(const Target& target) {
 enum class Overlap { kNone, kPartial, kFull };
 
 // How ink with extent `bounds`, drawn with its origin at (x, y), meets the target.
-Overlap Classify(const Target& target, std::int64_t x, std::int64_t y, const Bounds& bounds) {
+Overlap Classify(const Target& target, std::int64_t x, std::int64_t y, const Rect& bounds) {
     if (bounds.Empty() || x + bounds.right <= 0 || y + bounds.bottom <= 0 ||
         x + bounds.left >= target.width || y + bounds.top >= target.height) {
         return Overlap::kNone;
@@ -104,7 +88,7 @@ Overlap Classify(const Target& target, std::int64_t x, std::int64_t y, const Bou
 
 // Fills `runs` with their origin at (x, y), keeping to the target.
 void FillRuns(const Target& target, std::int64_t x, std::int64_t y, std::span<const Run> runs,
-              const Bounds& bounds, std::uint16_t colour) {
+              const Rect& bounds, std::uint16_t colour) {
     const Overlap overlap = Classify(target, x, y, bounds);
     if (overlap == Overlap::kNone) return;
     const std::ptrdiff_t pitch = target.pitch;
@@ -162,13 +146,13 @@ class CachedFont final : public Font {
         std::uint32_t firstRun = 0;
         std::uint32_t runCount = 0;
         std::int32_t advance = 0;
-        Bounds bounds;
+        Rect bounds;
     };
     // A glyph's ink, valid until the next GlyphFor.
     struct GlyphView {
         std::span<const Run> runs;
         std::int32_t advance = 0;
-        Bounds bounds;
+        Rect bounds;
     };
     struct Layout {
         std::string text;
@@ -178,7 +162,7 @@ class CachedFont final : public Font {
         // Left empty when the text has too many pixels or the offsets do not fit.
         std::vector<std::int32_t> offsets;
         std::ptrdiff_t resolvedPitch = 0;
-        Bounds bounds;
+        Rect bounds;
         std::int32_t width = 0;
         std::uint64_t lastUse = 0;  // 0: never filled
     };
@@ -307,7 +291,7 @@ void CachedFont::Resolve(Layout& layout, std::ptrdiff_t pitch) {
     layout.offsets.clear();
     std::int64_t pixels = 0;
     for (const Run& run : layout.runs) pixels += run.length;
-    const Bounds& bounds = layout.bounds;
+    const Rect& bounds = layout.bounds;
     const std::int64_t reach =
         (std::max(std::abs(std::int64_t{bounds.top}), std::abs(std::int64_t{bounds.bottom})) + 1) *
             pitch +

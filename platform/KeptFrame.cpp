@@ -42,4 +42,11 @@ void KeptFrame::Keep(const FrameView& frame, std::span<const Rect> changed, bool
     holds_ = true;
 }
 
+void KeptFrame::KeepBlack() {
+    for (int y = 0; y < height_; ++y)
+        std::memset(pixels_ + static_cast<std::ptrdiff_t>(y) * pitch_, 0,
+                    static_cast<std::size_t>(width_) * sizeof(std::uint16_t));
+    holds_ = true;
+}
+
 }  // namespace platform

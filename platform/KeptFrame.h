@@ -28,6 +28,9 @@ class KeptFrame {
     // Keeps `frame`: only `changed` when `all` is false and the frame before was of the same
     // size, else the whole of it. A frame of another size than reserved is made room for.
     void Keep(const FrameView& frame, std::span<const Rect> changed, bool all);
+    // Keeps a black frame of the reserved size, for a window that must show something before
+    // its first frame.
+    void KeepBlack();
     // Whether a frame is kept, and the frame.
     bool Holds() const { return holds_; }
     FrameView View() const { return {pixels_, pitch_, width_, height_}; }

@@ -16,7 +16,6 @@ class Pacer {
     void SetRefresh(int refreshHz) {
         periodNs_ = 1'000'000'000 / (refreshHz > 0 ? refreshHz : kUnknownRefreshHz);
     }
-    std::int64_t PeriodNs() const { return periodNs_; }
 
     // When the frame presented last will have been shown; 0 before the first.
     std::int64_t ShownAtNs() const { return shownAtNs_; }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Damage.h"
+#include "platform/Placement.h"
+
 namespace platform {
 
 namespace {
@@ -42,14 +45,8 @@ void Scaler::Configure(int frameWidth, int frameHeight, const PixelFormat& from,
     wideMasks_[1] = target.wide.greenMask;
     wideMasks_[2] = target.wide.blueMask;
     if (bytesPerPixel_ == 4) widen_ = Widener(from, target.wide);
-    // The largest size of the frame's aspect that fits, centred.
-    int w = target.width, h = target.height;
-    if (std::int64_t{target.width} * frameHeight > std::int64_t{target.height} * frameWidth)
-        w = static_cast<int>(std::int64_t{frameWidth} * target.height / frameHeight);
-    else
-        h = static_cast<int>(std::int64_t{frameHeight} * target.width / frameWidth);
-    const int left = (target.width - w) / 2, top = (target.height - h) / 2;
-    placement_ = {left, top, left + w, top + h};
+    placement_ = PlaceFrame(frameWidth, frameHeight, target.width, target.height);
+    const int w = placement_.Width(), h = placement_.Height();
     unscaled_ = w == frameWidth && h == frameHeight;
     Map(frameWidth, w, sourceX_, firstX_);
     Map(frameHeight, h, sourceY_, firstY_);
@@ -94,29 +91,17 @@ std::span<const Rect> Scaler::DrawAll(const FrameView& frame, const ScalerTarget
 std::span<const Rect> Scaler::Draw(const FrameView& frame, std::span<const Rect> changed,
                                    const ScalerTarget& target) {
     std::size_t count = 0;
-    const auto clip = [&](Rect r) {
-        r.left = std::clamp(r.left, 0, frameWidth_);
-        r.right = std::clamp(r.right, r.left, frameWidth_);
-        r.top = std::clamp(r.top, 0, frameHeight_);
-        r.bottom = std::clamp(r.bottom, r.top, frameHeight_);
-        return r;
-    };
+    const Rect bounds{0, 0, frameWidth_, frameHeight_};
     const auto add = [&](const Rect& r) {
-        if (r.left == r.right || r.top == r.bottom) return;
+        if (r.Empty()) return;
         DrawRect(frame, r, target);
         const Rect t = ToTarget(r);
-        if (t.left < t.right && t.top < t.bottom) out_[count++] = t;
+        if (!t.Empty()) out_[count++] = t;
     };
     if (changed.size() <= kMaxRects) {
-        for (const Rect& r : changed) add(clip(r));
+        for (const Rect& r : changed) add(Clip(r, bounds));
     } else {
-        Rect box = clip(changed.front());
-        for (const Rect& r : changed) {
-            const Rect c = clip(r);
-            box = {std::min(box.left, c.left), std::min(box.top, c.top),
-                   std::max(box.right, c.right), std::max(box.bottom, c.bottom)};
-        }
-        add(box);
+        add(BoundingBox(changed, bounds));
     }
     return {out_, count};
 }

@@ -105,6 +105,26 @@ END
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
+# --- The display contract's suite under Wine -------------------------------------------------
+if ! $program_only; then
+    step "display contract"
+    # Each on a server of its own with no window manager to move the focus, and in a prefix of
+    # its own: a Wine server keeps the screen size of the X server it first met.
+    contract() {  # SCREEN FILTER
+        XVFB_SCREEN=$1 xvfb_start || return 1
+        WINEPREFIX=$work/contract-prefix "$build/wine-run.sh" "$build/tests/contract_test.exe" \
+            --gtest_brief=1 --gtest_filter="$2"
+        local status=$?
+        WINEPREFIX=$work/contract-prefix wineserver -k 2>/dev/null
+        xvfb_stop
+        return $status
+    }
+    check "the Win32 display passes the display contract's suite" \
+        contract 640x480x16 'Win32/DisplayContract*'
+    check "and keeps the frame's aspect on a larger screen" \
+        contract 1280x1024x16 'Win32/DisplayContract*Aspect*'
+fi
+
 # --- The program on an X server of its own -----------------------------------------------
 step "X server"
 # Wine changes the X screen's mode through RandR: a larger screen, with the program's mode added.

@@ -59,7 +59,10 @@ class DirectDrawTest : public ::testing::TestWithParam<platform::PixelFormat> {
 
     void SetUp() override {
         platform::SetCurrent(&driver.drivers);
-        driver.CreateWindow({});
+        platform::WindowDesc window;
+        window.width = 640;
+        window.height = 480;
+        driver.CreateWindow(window);
         dd = DirectX7().DirectDrawCreate("");
         dd.SetCooperativeLevel(HeadlessDriver::kHandle,
                                DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);

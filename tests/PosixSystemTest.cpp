@@ -1,5 +1,5 @@
-// The Linux system services: the clock, the program's directory, reading the strip's file,
-// and termination signals caught while watched.
+// The Linux system services beyond the shared suite (tests/contract/): the program's
+// directory, and termination signals caught while watched.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -10,49 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/posix/PosixSystem.h"
 
 namespace {
-
-using platform::FileError;
-
-TEST(PosixSystem, ReadsAWholeFileAndNamesEachFault) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnavel-posix";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "a-directory");
-    std::ofstream(dir / "four") << "1234";
-    // Nobody ever writes to it: an open that waits for a writer never returns.
-    ASSERT_EQ(mkfifo((dir / "a-fifo").c_str(), 0600), 0);
-    platform::PosixSystem system;
-    EXPECT_EQ(system.ReadFile((dir / "four").string(), 4),
-              (std::vector<std::uint8_t>{'1', '2', '3', '4'}));
-
-    struct Case {
-        const char* name;
-        std::filesystem::path path;
-        std::size_t maxBytes;
-        FileError::Kind kind;
-    } cases[] = {
-        {"missing", dir / "none", 100, FileError::Kind::NotFound},
-        {"under a file", dir / "four" / "x", 100, FileError::Kind::NotFound},
-        {"a directory", dir / "a-directory", 100, FileError::Kind::Access},
-        {"a FIFO", dir / "a-fifo", 100, FileError::Kind::Access},
-        {"one byte over the limit", dir / "four", 3, FileError::Kind::TooLarge},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            system.ReadFile(c.path.string(), c.maxBytes);
-            ADD_FAILURE() << "read";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.WhatKind(), c.kind) << e.what();
-            EXPECT_EQ(e.Path(), c.path.string());
-        }
-    }
-    std::filesystem::remove_all(dir);
-}
 
 TEST(PosixSystem, TheProgramDirectoryIsTheBinarysOwn) {
     platform::PosixSystem system;

@@ -3,7 +3,6 @@
 // screen would see.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,6 +30,7 @@
 #include "platform/Host.h"
 #include "platform/posix/PosixSystem.h"
 #include "platform/sdl/SdlDisplay.h"
+#include "tests/XvfbServer.h"
 
 #include <SDL.h>
 
@@ -40,39 +40,11 @@
 
 extern char** environ;
 
-// For sanitizer builds: libraries SDL brings in keep a little memory until the process ends
-// (D-Bus, and Mesa's GLX once the OpenGL renderer is made).
+// For sanitizer builds: D-Bus, which SDL brings in, keeps a little memory until the process
+// ends.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+    return "leak:libdbus-1.so\n";
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TARNAVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARNAVEL_ASAN 1
-#endif
-#endif
-
-#ifdef TARNAVEL_ASAN
-namespace {
-// Mesa's software driver leaves memory from its one-time set-up when SDL unloads it, and a
-// library that is gone cannot be named in the leak report to let that pass: so it stays.
-const bool kMesaDriverKept = [] {
-    void* glx = dlopen("libGLX_mesa.so.0", RTLD_LAZY);
-    Dl_info where{};
-    void* symbol = glx ? dlsym(glx, "__glx_Main") : nullptr;
-    bool kept = false;
-    if (symbol && dladdr(symbol, &where) && where.dli_fname) {
-        std::string dir = where.dli_fname;
-        dir.erase(dir.rfind('/') + 1);
-        kept = dlopen((dir + "dri/swrast_dri.so").c_str(), RTLD_LAZY | RTLD_NODELETE) != nullptr;
-    }
-    if (glx) dlclose(glx);
-    return kept;
-}();
-}  // namespace
-#endif
 
 namespace {
 
@@ -83,6 +55,10 @@ using platform::IconImage;
 using platform::PixelFormat;
 using platform::WindowDesc;
 using platform::sdl::SdlDisplay;
+using tests::Argv;
+using tests::Child;
+using tests::OnPath;
+using tests::Xvfb;
 using Path = SdlDisplay::PresentPath;
 using namespace std::chrono_literals;
 
@@ -92,21 +68,6 @@ constexpr auto kPatience = 10s;
 
 // ---------------------------------------------------------------------------------------
 // Processes and the environment.
-
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-std::vector<char*> Argv(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
 
 // Runs a program to its end and returns its exit status (-1 if it could not run or was
 // killed); its standard output goes to *out.
@@ -140,30 +101,6 @@ int RunTool(const std::vector<std::string>& args, std::string* out = nullptr, bo
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A program left running in the background until this goes out of scope.
-class Child {
-  public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Stop(); }
-
-    bool Start(const std::vector<std::string>& args, posix_spawn_file_actions_t* actions) {
-        std::vector<char*> argv = Argv(args);
-        return posix_spawnp(&pid_, argv[0], actions, nullptr, argv.data(), environ) == 0;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
 class ScopedEnv {
   public:
     ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
@@ -185,69 +122,6 @@ class ScopedEnv {
   private:
     std::string name_;
     std::optional<std::string> old_;
-};
-
-// An X server of the test's own. With -displayfd it picks a free display number itself and
-// writes it once it takes connections, so tests running side by side never race for one.
-// TARNAVEL_XVFB_DISPLAYS ("61-69") keeps it to those numbers, on a machine shared out so.
-class Xvfb {
-  public:
-    explicit Xvfb(const std::string& screen, const std::vector<std::string>& more = {}) {
-        const char* range = std::getenv("TARNAVEL_XVFB_DISPLAYS");
-        int first = -1, last = -1;
-        if (!range || std::sscanf(range, "%d-%d", &first, &last) != 2) {
-            Start("", screen, more);
-            return;
-        }
-        for (int n = first; n <= last && display_.empty(); ++n) {
-            // A taken number makes the server end at once.
-            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-            Start(":" + std::to_string(n), screen, more);
-        }
-    }
-
-    // Empty if the server did not come up.
-    const std::string& Display() const { return display_; }
-
-  private:
-    void Start(const std::string& number, const std::string& screen,
-               const std::vector<std::string>& more) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args{"Xvfb"};
-        if (!number.empty()) args.push_back(number);
-        for (const std::string& a : {std::string("-displayfd"), std::to_string(fds[1]),
-                                     std::string("-screen"), std::string("0"), screen})
-            args.push_back(a);
-        args.insert(args.end(), more.begin(), more.end());
-        for (const char* a : {"-nolisten", "tcp", "-noreset"}) args.push_back(a);
-        server_.Stop();
-        const bool started = server_.Start(args, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (started && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1) break;  // the server ended
-            if (c == '\n') {
-                display_ = ":" + got;
-                break;
-            }
-            got += c;
-        }
-        close(fds[0]);
-    }
-
-    Child server_;
-    std::string display_;
 };
 
 // ---------------------------------------------------------------------------------------

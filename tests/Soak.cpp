@@ -13,7 +13,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "platform/headless/HeadlessDriver.h"
-#include "platform/headless/ProcessStatus.h"
+#include "tests/ProcessStatus.h"
 
 using platform::Event;
 using platform::HeadlessDriver;
@@ -41,16 +41,16 @@ int Passes(long n) {
     long rss1k = 0;
     b.onFlip = [&](HeadlessDriver& driver, const HeadlessDriver::Frame&) {
         driver.ticks += 1;
-        if (driver.flips == 1000) rss1k = platform::ProcessStatusKb("VmRSS:");
+        if (driver.flips == 1000) rss1k = tests::ProcessStatusKb("VmRSS:");
         if (driver.flips == static_cast<std::uint64_t>(n)) driver.PushEvent(Event::Click);
     };
     int status = vb::Run<Form1>(b.drivers);
-    long rssEnd = platform::ProcessStatusKb("VmRSS:");
+    long rssEnd = tests::ProcessStatusKb("VmRSS:");
     std::printf(
         "passes: %llu flips, status %d, resident %ld kB after 1000 passes, %ld kB after %ld, peak "
         "%ld kB\n",
         static_cast<unsigned long long>(b.flips), status, rss1k, rssEnd, n,
-        platform::ProcessStatusKb("VmHWM:"));
+        tests::ProcessStatusKb("VmHWM:"));
     if (status != 0 || b.flips != static_cast<std::uint64_t>(n)) return 1;
     if (kResidentSizeMeaningful && rssEnd - rss1k > 1024) {
         std::printf("FAIL: resident size grew by %ld kB\n", rssEnd - rss1k);
@@ -71,7 +71,7 @@ int Losses(long n) {
     b.onFlip = [&](HeadlessDriver& driver, const HeadlessDriver::Frame& f) {
         // The first pass draws strip frame 0 and steps; every later one shows frame 1.
         if (driver.flips == 2) first = f.pixels;
-        if (losses == 100 && rss100 == 0) rss100 = platform::ProcessStatusKb("VmRSS:");
+        if (losses == 100 && rss100 == 0) rss100 = tests::ProcessStatusKb("VmRSS:");
         if (losses == n) {
             driver.PushEvent(Event::Click);
             return;
@@ -88,7 +88,7 @@ int Losses(long n) {
     };
     int status = vb::Run<Form1>(b.drivers);
     const bool same = b.lastFrame.pixels == first;
-    long rssEnd = platform::ProcessStatusKb("VmRSS:");
+    long rssEnd = tests::ProcessStatusKb("VmRSS:");
     std::printf(
         "losses: %ld losses and regains, %llu flips, status %d, last picture %s, no flips while "
         "away: %s, resident %ld kB after 100, %ld kB after %ld\n",

@@ -1,10 +1,10 @@
-// The Windows system services: reading the strip's file, the program's directory, the
-// millisecond tick, console requests to end, and error reports on standard error.
+// The Windows system services beyond the shared suite (tests/contract/): the program's
+// directory, the millisecond tick's steps, console requests to end, and error reports on
+// standard error.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,6 @@
 
 namespace {
 
-using platform::FileError;
 using platform::win32::Win32System;
 
 std::filesystem::path TempDir(const char* name) {
@@ -27,41 +26,6 @@ std::filesystem::path TempDir(const char* name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
-}
-
-TEST(Win32System, ReadsAWholeFileAndNamesEachFault) {
-    const std::filesystem::path dir = TempDir("read");
-    std::filesystem::create_directories(dir / "a-directory");
-    std::ofstream(dir / "four", std::ios::binary) << "12\r4";
-    Win32System system;
-    EXPECT_EQ(system.ReadFile((dir / "four").string(), 4),
-              (std::vector<std::uint8_t>{'1', '2', '\r', '4'}));
-
-    struct Case {
-        const char* name;
-        std::string path;
-        std::size_t maxBytes;
-        FileError::Kind kind;
-    } cases[] = {
-        {"missing", (dir / "none").string(), 100, FileError::Kind::NotFound},
-        {"missing directory", (dir / "none" / "x").string(), 100, FileError::Kind::NotFound},
-        {"forward slash", dir.string() + "/none", 100, FileError::Kind::NotFound},
-        {"a directory", (dir / "a-directory").string(), 100, FileError::Kind::Access},
-        {"one byte over the limit", (dir / "four").string(), 3, FileError::Kind::TooLarge},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            system.ReadFile(c.path, c.maxBytes);
-            ADD_FAILURE() << "read";
-        } catch (const FileError& e) {
-            EXPECT_EQ(e.WhatKind(), c.kind) << e.what();
-            std::string reported = c.path;
-            std::replace(reported.begin(), reported.end(), '/', '\\');
-            EXPECT_EQ(e.Path(), reported) << "one kind of separator";
-        }
-    }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Win32System, TheProgramDirectoryIsTheExecutablesOwnNotTheWorkingOne) {

@@ -24,8 +24,8 @@
 #                                  window; sets pid and window
 
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
-# the process ends (D-Bus, Mesa's GLX), which is not the program's leak.
-printf 'leak:libdbus-1.so\nleak:libGLX_mesa.so\n' >"$work/lsan.supp"
+# the process ends (D-Bus), which is not the program's leak.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 failed=0

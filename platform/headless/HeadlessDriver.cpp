@@ -10,38 +10,56 @@
 namespace platform {
 
 void HeadlessDriver::LoseExclusive() {
-    if (Active()) ++losses_;
-    focused_ = false;
+    activity_.SetFocused(false);
+    kept_.WholeAgain();
     // Like a real display, the desktop gets its own mode back while we are away.
     modeSet = false;
 }
 
 void HeadlessDriver::RegainExclusive() {
-    focused_ = true;
     windowChanged_ = true;  // a focus event, as a window system would send
     if (exclusive && modeWidth != 0) modeSet = true;
+    if (activity_.SetFocused(true) == Activity::Turn::Won) ShowKeptFrame();
+}
+
+void HeadlessDriver::Expose() {
+    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint16_t{0xA5A5});
+    kept_.WholeAgain();
+    ShowKeptFrame();
+    PushEvent(Event::Paint);
 }
 
 void HeadlessDriver::CreateWindow(const WindowDesc& desc) {
     Record("CreateWindow");
+    checks_.CreateWindow(desc);
     if (noDisplay) throw DriverError("cannot open the display: no display (headless)");
+    checks_.WindowCreated();
     window = desc;
     windowCreated = true;
 }
 
 void HeadlessDriver::ShowWindow() {
     Record("ShowWindow");
+    checks_.Require("ShowWindow");
     shown = true;
+    if (activity_.SetShown(true) == Activity::Turn::Won) {
+        kept_.WholeAgain();
+        ShowKeptFrame();
+    }
 }
 
 void HeadlessDriver::SetExclusive(bool on) {
     Record(on ? "SetExclusive(true)" : "SetExclusive(false)");
+    checks_.SetExclusive(on);
     exclusive = on;
     if (!on) modeSet = false;
 }
 
 void HeadlessDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
     Record("SetDisplayMode");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
+    kept_.Reserve(width, height);
+    kept_.WholeAgain();
     modeSet = true;
     modeWidth = width;
     modeHeight = height;
@@ -50,6 +68,7 @@ void HeadlessDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
 
 void HeadlessDriver::RestoreDisplayMode() {
     Record("RestoreDisplayMode");
+    checks_.RestoreDisplayMode();
     modeSet = false;
 }
 
@@ -72,6 +91,14 @@ bool HeadlessDriver::PresentPending() const {
 }
 
 void HeadlessDriver::Present(const FrameView& frame, const PresentOptions& options) {
+    checks_.Present(frame);
+    const std::span<const Rect> changed =
+        options.partial ? options.changed : std::span<const Rect>{};
+    kept_.Keep(frame, changed, !options.partial);
+    if (Active())
+        Draw(frame, changed, !options.partial);
+    else
+        kept_.WholeAgain();  // nothing of the window is on the screen
     if (vblank) {
         pacer_.SetRefresh(refreshHz);
         const std::int64_t now = NowNs();
@@ -93,6 +120,31 @@ void HeadlessDriver::Present(const FrameView& frame, const PresentOptions& optio
                     lastFrame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
     if (keepFrames) frames.push_back(lastFrame);
     if (onFlip) onFlip(*this, lastFrame);
+}
+
+void HeadlessDriver::Draw(const FrameView& frame, std::span<const Rect> changed, bool whole) {
+    whole = kept_.TakeWhole() || whole;
+    const int w = screenWidth > 0 ? screenWidth : frame.width;
+    const int h = screenHeight > 0 ? screenHeight : frame.height;
+    if (screen.width != w || screen.height != h) {
+        screen.width = w;
+        screen.height = h;
+        screen.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    }
+    const ScalerTarget target{screen.pixels.data(), w * 2, w, h, 2, {}};
+    if (!scaler_.Fits(frame.width, frame.height, target)) {
+        scaler_.Configure(frame.width, frame.height, format_, target);
+        whole = true;
+    }
+    if (whole)
+        scaler_.DrawAll(frame, target);
+    else
+        scaler_.Draw(frame, changed, target);
+}
+
+void HeadlessDriver::ShowKeptFrame() {
+    // Whole only where the kept frame says the screen needs it.
+    if (kept_.Holds() && Active()) Draw(kept_.View(), {}, false);
 }
 
 bool HeadlessDriver::Poll(Event& event) {

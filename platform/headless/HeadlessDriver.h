@@ -11,8 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Activity.h"
+#include "platform/DisplayChecks.h"
+#include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
 #include "platform/Platform.h"
+#include "platform/Scaler.h"
 
 namespace platform {
 
@@ -26,7 +30,9 @@ class HeadlessDriver : public Display, public Events, public System {
     };
 
     explicit HeadlessDriver(PixelFormat format = kRgb565, Fonts* fonts = nullptr)
-        : drivers{this, this, this, fonts}, format_(format) {}
+        : drivers{this, this, this, fonts}, format_(format) {
+        activity_.SetFocused(true);  // until another program takes the focus
+    }
     HeadlessDriver(const HeadlessDriver&) = delete;
     HeadlessDriver& operator=(const HeadlessDriver&) = delete;
 
@@ -42,6 +48,9 @@ class HeadlessDriver : public Display, public Events, public System {
     void PushEvent(Event e) { events_.push_back(e); }
     void LoseExclusive();    // focus taken by another program
     void RegainExclusive();  // focus given back
+    // The window's picture is lost (uncovered): the kept frame goes up again, whole, and a
+    // paint event follows.
+    void Expose();
     // CreateWindow throws, as with no display.
     bool noDisplay = false;
     // A termination request (SIGTERM) arrives: TakeTerminationRequest reports it once.
@@ -63,7 +72,13 @@ class HeadlessDriver : public Display, public Events, public System {
     std::function<void(std::string_view)> onDriverCall;
     bool keepFrames = false;
     std::vector<Frame> frames;  // every presented frame, when keepFrames
-    Frame lastFrame;
+    Frame lastFrame;            // the frame presented last, as given
+    // What the virtual screen shows: presents reach it only while Active, and it gets the
+    // kept frame whole again on a regain or an expose. Of screenWidth x screenHeight when
+    // set, with the frame scaled onto it between bars as a real display does; else of the
+    // frame's own size.
+    Frame screen;
+    int screenWidth = 0, screenHeight = 0;
     std::uint64_t flips = 0;
     std::uint64_t pumps = 0;
     std::uint64_t waits = 0;     // WaitForEvent calls
@@ -91,8 +106,8 @@ class HeadlessDriver : public Display, public Events, public System {
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
-    bool Active() const override { return shown && focused_; }
-    std::uint32_t LossCount() const override { return losses_; }
+    bool Active() const override { return activity_.Active(); }
+    std::uint32_t LossCount() const override { return activity_.LossCount(); }
 
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
@@ -119,8 +134,13 @@ class HeadlessDriver : public Display, public Events, public System {
 
     PixelFormat format_;
     std::deque<Event> events_;
-    bool focused_ = true;
-    std::uint32_t losses_ = 0;
+    void ShowKeptFrame();
+    void Draw(const FrameView& frame, std::span<const Rect> changed, bool whole);
+
+    DisplayChecks checks_;
+    Activity activity_;
+    KeptFrame kept_;
+    Scaler scaler_;
     bool sweepStarted_ = false;
     bool terminationRequested_ = false;
     bool windowChanged_ = false;  // a focus change not yet polled

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixSystem.h"
 
+#include "platform/Clock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 namespace platform {
 
@@ -67,11 +68,7 @@ PosixSystem::~PosixSystem() {
 std::uint32_t PosixSystem::TicksMs() {
     // Time since boot, like the platform's tick: it starts large and wraps after 49.7 days of
     // uptime, not of the program's own life.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<std::uint32_t>(ms);
+    return TicksFromNs(MonotonicNs());
 }
 
 std::string PosixSystem::ProgramDirectory() const {

@@ -6,18 +6,11 @@
 #include <SDL.h>
 
 #include "platform/DriverError.h"
+#include "platform/sdl/SdlFail.h"
 
 namespace platform::sdl {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& what) {
-    throw DriverError(what + ": " + SDL_GetError());
-}
-
-Uint32 SdlFormat(const PixelFormat& f) {
-    return f == kRgb555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-}
 
 // SDL's software renderer scales from another format through its generic per-pixel blitter
 // (some 160 instructions a pixel); from the window's own format it is a plain stretch. So

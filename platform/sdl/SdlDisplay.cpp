@@ -13,9 +13,11 @@
 
 #include <SDL.h>
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
 #include "platform/sdl/DriverChoice.h"
 #include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/SdlFail.h"
 #include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Errors.h"
 #include "platform/sdl/X11Quirks.h"
@@ -24,44 +26,8 @@ namespace platform::sdl {
 
 namespace {
 
-constexpr int kMaxSide = 16384;     // pixels; beyond any display
-constexpr int kMaxIconSide = 1024;  // pixels
-constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
 // How often, while shown, the screen is asked whether it still shows the mode.
 constexpr std::int64_t kModeCheckNs = 500'000'000;
-
-std::string SdlMessage(const std::string& what) {
-    return what + ": " + SDL_GetError();
-}
-
-[[noreturn]] void Fail(const std::string& what) {
-    throw DriverError(SdlMessage(what));
-}
-
-std::string Size(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-Uint32 SdlFormat(const PixelFormat& f) {
-    return f == kRgb555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-}
-
-void CheckDesc(const WindowDesc& desc) {
-    if (desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSide || desc.height > kMaxSide)
-        throw DriverError("CreateWindow: a " + Size(desc.width, desc.height) +
-                          " window cannot be made");
-    for (const IconImage& image : desc.icon) {
-        if (image.width <= 0 || image.height <= 0 || image.width > kMaxIconSide ||
-            image.height > kMaxIconSide)
-            throw DriverError("CreateWindow: a " + Size(image.width, image.height) +
-                              " icon image cannot be used");
-        const auto pixels = static_cast<std::size_t>(image.width) * image.height;
-        if (image.argb.size() != pixels)
-            throw DriverError("CreateWindow: the " + Size(image.width, image.height) +
-                              " icon image holds " + std::to_string(image.argb.size()) +
-                              " pixels, not " + std::to_string(pixels));
-    }
-}
 
 // SDL's drivers, in the order it would try them; the choice is DriverChoice's.
 DriverPlan PlanSdlDrivers() {
@@ -115,8 +81,7 @@ SdlDisplay::~SdlDisplay() {
 }
 
 void SdlDisplay::CreateWindow(const WindowDesc& desc) {
-    if (window_) throw DriverError("CreateWindow: the window has been created already");
-    CheckDesc(desc);
+    checks_.CreateWindow(desc);
 
     // Signals are the system driver's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -201,6 +166,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         throw DriverError("the display's depth of " + std::to_string(depth) +
                           " bits per pixel is not supported; it needs 15 bits or more");
     }
+    checks_.WindowCreated();
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);
@@ -229,7 +195,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
 }
 
 void SdlDisplay::ShowWindow() {
-    RequireWindow("ShowWindow");
+    checks_.Require("ShowWindow");
     SDL_ShowWindow(window_);
     // On X11 this is also the activation request a window manager that keeps new windows
     // from the focus weighs: _NET_ACTIVE_WINDOW from an application (source 1).
@@ -237,12 +203,13 @@ void SdlDisplay::ShowWindow() {
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
     SDL_SetWindowInputFocus(window_);
-    Track([&] {
-        shown_ = focused_ = true;
-        minimised_ = false;
-    });
+    WindowState state = activity_.State();
+    state.shown = state.focused = true;
+    state.minimised = false;
+    Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+    kept_.WholeAgain();
     ShowKeptFrame();
 }
 
@@ -251,7 +218,7 @@ std::intptr_t SdlDisplay::WindowHandle() const {
 }
 
 void SdlDisplay::SetExclusive(bool exclusive) {
-    RequireWindow("SetExclusive");
+    checks_.SetExclusive(exclusive);
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     if (exclusive) {
@@ -266,26 +233,16 @@ void SdlDisplay::SetExclusive(bool exclusive) {
 }
 
 void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    RequireWindow("SetDisplayMode");
-    if (bitsPerPixel != 16)
-        throw DriverError("SetDisplayMode: only 16-bit modes can be had, not " +
-                          std::to_string(bitsPerPixel) + "-bit");
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        throw DriverError("SetDisplayMode: there is no " + Size(width, height) + " mode");
-    if (!exclusive_) throw DriverError("SetDisplayMode: needs exclusive use of the display");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     if (modeSet_ && modeWidth_ == width && modeHeight_ == height) return;
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (keptWidth_ != width || keptHeight_ != height) {
-        kept_.assign(pixels, 0);
-        keptWidth_ = width;
-        keptHeight_ = height;
-        // Until the first frame the window shows black: Xwayland maps no window that was never
-        // drawn, and the focus waits for the map.
-        keptIsLast_ = onXwayland_;
-    }
-    wholeNext_ = true;
+    const bool newSize = kept_.Width() != width || kept_.Height() != height;
+    kept_.Reserve(width, height);
+    // Until the first frame the window shows black: Xwayland maps no window that was never
+    // drawn, and the focus waits for the map.
+    if (newSize && onXwayland_) kept_.KeepBlack();
+    kept_.WholeAgain();
     // The guardian must know the desktop's mode before it changes.
     guardian_.AwaitWatch();
     modeSet_ = true;
@@ -297,7 +254,7 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
 }
 
 void SdlDisplay::RestoreDisplayMode() {
-    RequireWindow("RestoreDisplayMode");
+    checks_.RestoreDisplayMode();
     // The program's end has begun: its window's remains may go at any moment.
     x11::SetEnding(true);
     if (!modeSet_) return;
@@ -319,38 +276,28 @@ int SdlDisplay::RefreshRateHz() const {
 }
 
 void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    RequireWindow("Present");
-    const int w = frame.width, h = frame.height;
-    if (!frame.pixels) throw DriverError("Present: no pixels were given");
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-        throw DriverError("Present: a " + Size(w, h) + " frame cannot be shown");
-    if (frame.pitch < w || frame.pitch > kMaxPitch)
-        throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +
-                          " pixels does not fit a width of " + std::to_string(w));
-    if (modeSet_ && (w != modeWidth_ || h != modeHeight_))
-        throw DriverError("Present: a " + Size(w, h) + " frame on a " +
-                          Size(modeWidth_, modeHeight_) + " display mode");
+    checks_.Present(frame);
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
-    const bool all = !options.partial || wholeNext_;
-    Keep(frame, changed, all);
+    const bool all = !options.partial || kept_.WholeNext();
+    kept_.Keep(frame, changed, all);
     ++presents_;
     if (!IsActive()) {
-        wholeNext_ = true;  // nothing of the window is on the screen
+        kept_.WholeAgain();  // nothing of the window is on the screen
         return;
     }
     // With one back buffer the frame before must have been shown first; on Wayland the
     // compositor's frame callbacks say when.
-    if (options.waitForRefresh && !wayland_ && pacer_.Pending(NowNs())) {
+    if (options.waitForRefresh && !wayland_ && pacer_.Pending(MonotonicNs())) {
         const std::int64_t at = pacer_.ShownAtNs();
         const timespec until{static_cast<time_t>(at / 1'000'000'000),
                              static_cast<long>(at % 1'000'000'000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    if (modeSet_ && NowNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
+    if (modeSet_ && MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
     Draw(frame, changed, all, options.waitForRefresh);
-    pacer_.Presented(NowNs());
+    pacer_.Presented(MonotonicNs());
 }
 
 std::uint32_t SdlDisplay::PresentCount() const {
@@ -359,13 +306,7 @@ std::uint32_t SdlDisplay::PresentCount() const {
 
 bool SdlDisplay::PresentPending() const {
     if (wayland_) return wayland_->Pending();
-    return pacer_.Pending(NowNs());
-}
-
-std::int64_t SdlDisplay::NowNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    return pacer_.Pending(MonotonicNs());
 }
 
 bool SdlDisplay::Active() const {
@@ -373,11 +314,7 @@ bool SdlDisplay::Active() const {
 }
 
 std::uint32_t SdlDisplay::LossCount() const {
-    return losses_;
-}
-
-void SdlDisplay::RequireWindow(const char* call) const {
-    if (!window_) throw DriverError(std::string(call) + ": the window has not been created");
+    return activity_.LossCount();
 }
 
 int SdlDisplay::DisplayIndex() const {
@@ -404,7 +341,7 @@ bool SdlDisplay::ShownIs(int width, int height) const {
 // (a copy of us holding the mode then), and SDL, going by what it noted, would take our
 // mode for the one shown. The screen is asked, and the mode set again.
 void SdlDisplay::HoldMode() {
-    modeCheckedNs_ = NowNs();
+    modeCheckedNs_ = MonotonicNs();
     if (!onX11_ || !modeSet_ || modeRefused_ || fullScreen_ != FullScreen::Mode || !IsActive() ||
         ShownIs(modeWidth_, modeHeight_))
         return;
@@ -489,7 +426,7 @@ void SdlDisplay::LeaveFullScreen() {
     fullScreen_ = FullScreen::Off;
     // Hidden, the desktop shows at once instead of a stray window over it.
     SDL_HideWindow(window_);
-    Track([&] { shown_ = false; });
+    Track(activity_.SetShown(false));
     Place(left_, top_, width_, height_);
     path_ = PresentPath::Undecided;
 }
@@ -498,7 +435,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     // A new path or mode: the blanks start anew, at the mode's rate.
     pacer_.SetRefresh(RefreshRateHz());
     pacer_.Reset();
-    if (fullScreen_ == FullScreen::Mode && shown_) {
+    if (fullScreen_ == FullScreen::Mode && activity_.State().shown) {
         // A refused switch only shows once the window is up: the mode stays the desktop's.
         if (!DisplayIs(width, height)) {
             modeRefused_ = true;
@@ -507,7 +444,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     }
     pathWidth_ = width;
     pathHeight_ = height;
-    wholeNext_ = true;
+    kept_.WholeAgain();
     if (wayland_) {
         path_ = PresentPath::Wayland;
         return;
@@ -543,8 +480,7 @@ void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, boo
                       bool waitForRefresh) {
     const int w = frame.width, h = frame.height;
     if (path_ == PresentPath::Undecided || w != pathWidth_ || h != pathHeight_) DecidePath(w, h);
-    all = all || wholeNext_;
-    wholeNext_ = false;
+    all = kept_.TakeWhole() || all;
     if (path_ == PresentPath::Renderer) {
         renderer_->Present(frame, waitForRefresh);
         return;
@@ -561,45 +497,17 @@ void SdlDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, boo
     if (path_ == PresentPath::Renderer) renderer_->Present(frame, false);
 }
 
-void SdlDisplay::Keep(const FrameView& frame, std::span<const Rect> changed, bool all) {
-    const auto pixels = static_cast<std::size_t>(frame.width) * frame.height;
-    // Only a frame presented before any mode is set can find the buffer of another size.
-    if (kept_.size() != pixels) {
-        kept_.resize(pixels);
-        all = true;
-    }
-    if (!keptIsLast_ || keptWidth_ != frame.width || keptHeight_ != frame.height) all = true;
-    const auto copy = [&](int left, int top, int right, int bottom) {
-        for (int y = top; y < bottom; ++y)
-            std::memcpy(kept_.data() + static_cast<std::size_t>(y) * frame.width + left,
-                        frame.pixels + static_cast<std::size_t>(y) * frame.pitch + left,
-                        static_cast<std::size_t>(right - left) * sizeof(std::uint16_t));
-    };
-    if (all) {
-        copy(0, 0, frame.width, frame.height);
-    } else {
-        // The rest is as the frame before left it.
-        for (const Rect& r : changed) {
-            const int left = std::clamp(r.left, 0, frame.width);
-            const int right = std::clamp(r.right, left, frame.width);
-            const int top = std::clamp(r.top, 0, frame.height);
-            copy(left, top, right, std::clamp(r.bottom, top, frame.height));
-        }
-    }
-    keptWidth_ = frame.width;
-    keptHeight_ = frame.height;
-    keptIsLast_ = true;
-}
-
 void SdlDisplay::ShowKeptFrame() {
     // Away, whatever part of the window is still on the screen shows the last frame too.
-    if (!keptIsLast_ || !shown_ || minimised_) return;
-    if (modeSet_ && (keptWidth_ != modeWidth_ || keptHeight_ != modeHeight_)) return;
+    const WindowState& state = activity_.State();
+    if (!kept_.Holds() || !state.shown || state.minimised) return;
+    if (modeSet_ && (kept_.Width() != modeWidth_ || kept_.Height() != modeHeight_)) return;
     try {
-        Draw({kept_.data(), keptWidth_, keptWidth_, keptHeight_}, {}, true, false);
+        // Whole where the kept frame says the screen needs it.
+        Draw(kept_.View(), {}, false, false);
     } catch (const DriverError&) {
         // Poll and Wait never throw; the next Present meets the same failure and says so.
-        wholeNext_ = true;
+        kept_.WholeAgain();
     }
 }
 

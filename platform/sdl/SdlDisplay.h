@@ -9,9 +9,12 @@
 #include <span>
 #include <vector>
 
+#include "platform/Activity.h"
 #include "platform/Display.h"
+#include "platform/DisplayChecks.h"
 #include "platform/DriverError.h"
 #include "platform/Events.h"
+#include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/X11ModeGuardian.h"
@@ -85,7 +88,6 @@ class SdlDisplay final : public Display, public Events {
         void* driverData = nullptr;
     };
 
-    void RequireWindow(const char* call) const;
     int DisplayIndex() const;
     bool DisplayIs(int width, int height) const;
     void RefreshHandle();
@@ -96,17 +98,12 @@ class SdlDisplay final : public Display, public Events {
     void DecidePath(int width, int height);
     void MakeRenderer(int width, int height);
     void Draw(const FrameView& frame, std::span<const Rect> changed, bool all, bool waitForRefresh);
-    void Keep(const FrameView& frame, std::span<const Rect> changed, bool all);
     void ShowKeptFrame();
 
-    bool IsActive() const { return shown_ && !minimised_ && focused_; }
-    // Applies a change of window state, counting a loss of Active().
-    template <class Change>
-    void Track(Change change) {
-        const bool was = IsActive();
-        change();
-        if (was && !IsActive()) ++losses_;
-        if (was != IsActive()) OnActivityChange();
+    bool IsActive() const { return activity_.Active(); }
+    // After a change of the window's state: what follows when Active() turned.
+    void Track(Activity::Turn turn) {
+        if (turn != Activity::Turn::None) OnActivityChange();
     }
     void OnActivityChange();
     // Out of the way while away, back in full screen on return (SdlAway.cpp).
@@ -119,6 +116,7 @@ class SdlDisplay final : public Display, public Events {
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
 
+    DisplayChecks checks_;
     bool videoUp_ = false;
     Invisible invisible_;
     bool onX11_ = false;
@@ -150,22 +148,16 @@ class SdlDisplay final : public Display, public Events {
 
     // The frame presented last, shown whole once the window is back and on each exposure
     // (also when it was presented while nothing of the window was on the screen). Sized
-    // with the mode, so keeping a frame does not allocate; kept by its changed rectangles.
-    std::vector<std::uint16_t> kept_;
-    int keptWidth_ = 0, keptHeight_ = 0;
-    bool keptIsLast_ = false;
-    // The next frame drawn goes up whole: the screen may not hold the one before (a new path
-    // or mode, a frame kept while away).
-    bool wholeNext_ = true;
+    // with the mode, so keeping a frame does not allocate. Whole again when the screen may
+    // not hold it: a new path or mode, a frame kept while away.
+    KeptFrame kept_;
 
-    bool shown_ = false, minimised_ = false, focused_ = false;
-    std::uint32_t losses_ = 0;
+    Activity activity_;
     bool leftPressed_ = false;
     int wakeFd_ = -1;
     int connectionFd_ = -1;  // the window's X connection, once the window is made
 
     // Blanks by the clock at the mode's refresh.
-    static std::int64_t NowNs();
     Pacer pacer_;
     std::uint32_t presents_ = 0;
 };

@@ -76,36 +76,39 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
 void SdlDisplay::OnWindowEvent(int kind) {
     const bool was = IsActive();
     switch (kind) {
-        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_SHOWN: {
             // Under X without a window manager a shown window may never hear that it has
             // the focus, so it is taken to have it until told otherwise.
-            Track([&] { shown_ = focused_ = true; });
+            WindowState state = activity_.State();
+            state.shown = state.focused = true;
+            Track(activity_.Update(state));
             break;
+        }
         case SDL_WINDOWEVENT_HIDDEN:
-            Track([&] { shown_ = false; });
+            Track(activity_.SetShown(false));
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            Track([&] { minimised_ = minimised_ && !shown_; });
+            Track(activity_.SetMinimised(activity_.State().minimised && !activity_.State().shown));
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            Track([&] { minimised_ = true; });
+            Track(activity_.SetMinimised(true));
             OnIconified();
             break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-            Track([&] { minimised_ = false; });
+            Track(activity_.SetMinimised(false));
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Track([&] { focused_ = true; });
+            Track(activity_.SetFocused(true));
             modeCheckedNs_ = 0;  // the one that had the focus may have left its mode behind
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            Track([&] { focused_ = false; });
+            Track(activity_.SetFocused(false));
             break;
         default:
             break;
     }
-    if (was && !IsActive()) wholeNext_ = true;
+    if (was && !IsActive()) kept_.WholeAgain();
     if (IsActive() && modeCheckedNs_ == 0) {
         try {
             HoldMode();
@@ -116,8 +119,10 @@ void SdlDisplay::OnWindowEvent(int kind) {
     // Back on the screen, or its picture lost, or resized while away (shown, a Present would
     // redraw it): the last frame goes up again, whole.
     if (!was || kind == SDL_WINDOWEVENT_EXPOSED ||
-        (kind == SDL_WINDOWEVENT_SIZE_CHANGED && !IsActive()))
+        (kind == SDL_WINDOWEVENT_SIZE_CHANGED && !IsActive())) {
+        kept_.WholeAgain();
         ShowKeptFrame();
+    }
 }
 
 void SdlDisplay::OnActivityChange() {

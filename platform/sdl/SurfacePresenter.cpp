@@ -7,14 +7,11 @@
 #include <SDL.h>
 
 #include "platform/DriverError.h"
+#include "platform/sdl/SdlFail.h"
 
 namespace platform::sdl {
 
 namespace {
-
-[[noreturn]] void Fail() {
-    throw DriverError(std::string("cannot show the frame: ") + SDL_GetError());
-}
 
 // The surface as the scaler's target; bytesPerPixel 0 when it cannot be one.
 ScalerTarget TargetOf(SDL_Surface* surface, const PixelFormat& f) {
@@ -60,7 +57,7 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
     if (!surface) return false;
     ScalerTarget target = TargetOf(surface, format_);
     if (target.bytesPerPixel == 0) return false;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail();
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot show the frame");
     target.pixels = surface->pixels;
     // A new surface (the window was resized, or made anew) holds nothing of ours yet.
     if (surface != surface_ || !scaler_.Fits(frame.width, frame.height, target)) {
@@ -78,7 +75,8 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
         const Rect& r = drawn[i];
         rects[i] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
-    if (SDL_UpdateWindowSurfaceRects(window_, rects, static_cast<int>(drawn.size())) != 0) Fail();
+    if (SDL_UpdateWindowSurfaceRects(window_, rects, static_cast<int>(drawn.size())) != 0)
+        Fail("cannot show the frame");
     return true;
 }
 

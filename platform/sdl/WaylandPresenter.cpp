@@ -8,18 +8,22 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <wayland-client.h>
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
 
 namespace platform::sdl::wayland {
 
 namespace {
+
+std::int64_t NowMs() {
+    return MonotonicNs() / 1'000'000;
+}
 
 struct Needed {
     const char* interface;
@@ -154,12 +158,6 @@ void Presenter::OnFrameDone(void* data, wl_callback* callback, std::uint32_t) {
     auto* self = static_cast<Presenter*>(data);
     wl_callback_destroy(callback);
     if (self->callback_ == callback) self->callback_ = nullptr;
-}
-
-std::int64_t Presenter::NowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
 }
 
 void Presenter::DropBuffers() {

@@ -83,7 +83,6 @@ class Presenter {
     // none are queued. False when the connection failed.
     bool Dispatch(int timeoutMs);
     void CheckConnection();
-    static std::int64_t NowMs();
 
     static void OnGlobal(void* data, wl_registry* registry, std::uint32_t name,
                          const char* interface, std::uint32_t version);

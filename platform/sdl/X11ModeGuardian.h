@@ -30,8 +30,6 @@ class ModeGuardian {
     // The desktop has its mode back: the guardian leaves without touching it.
     void Release();
     // Whether a guardian process runs for this driver.
-    bool Running() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
 
   private:
     void Close(char word);

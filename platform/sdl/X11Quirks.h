@@ -1,5 +1,6 @@
-// What the SDL driver has to ask X11 itself, where SDL does not tell. The only part of the
-// driver that sees Xlib: its macros (None, Bool, Status, ...) stay in X11Quirks.cpp.
+// What the SDL driver has to ask X11 itself, where SDL does not tell. Xlib and its macros
+// (None, Bool, Status, ...) stay in the driver's X11 files, X11Quirks.cpp, X11Errors.cpp and
+// X11ModeGuardian.cpp; no header of the driver includes it.
 #pragma once
 
 #include <cstdint>

@@ -67,9 +67,9 @@ void DibPresenter::Free(Dib& dib) {
     dib = Dib{};
 }
 
-void DibPresenter::SetScreen(bool fit, const Box& screen) {
+void DibPresenter::SetScreen(bool fit, const Rect& screen) {
     fit_ = fit;
-    screen_ = {screen.left, screen.top, screen.left + screen.width, screen.top + screen.height};
+    screen_ = screen;
     if (frameDib_.bits) Fit();
     kept_.WholeAgain();
 }

@@ -11,7 +11,6 @@
 #include "platform/Display.h"
 #include "platform/KeptFrame.h"
 #include "platform/Scaler.h"
-#include "platform/win32/Geometry.h"
 
 struct HWND__;
 struct HDC__;
@@ -33,7 +32,7 @@ class DibPresenter {
     }
     // Where frames go: scaled into `screen` (client coordinates) with `fit`, else at the
     // window's corner as they are. The rest of the window is black.
-    void SetScreen(bool fit, const Box& screen);
+    void SetScreen(bool fit, const Rect& screen);
 
     // Copies the frame into the DIB (a new size makes a new DIB), and scaled, its changes
     // into the screen's; returns whether the whole of it is new. Throws DriverError when GDI
@@ -67,7 +66,6 @@ class DibPresenter {
     void Fit();
     bool Scaled() const { return scaledDib_.bits != nullptr; }
     ScalerTarget Target() const;
-    void ScaleChanged(const PresentOptions& options, bool whole);
 
     HWND__* window_ = nullptr;
     HDC__* windowDc_ = nullptr;

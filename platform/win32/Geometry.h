@@ -19,12 +19,6 @@ enum class ModeKind {
 // scaling when both are refused. A depth equal to the one tried first is not asked twice.
 ModeKind ChooseMode(int bits, int desktopBits, const std::function<bool(int bits)>& trySwitch);
 
-// A rectangle by its corner and size.
-struct Box {
-    int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-
 struct ScreenMode {
     int width = 0, height = 0, bits = 0, hz = 0;  // hz 0: the hardware's default
     friend bool operator==(const ScreenMode&, const ScreenMode&) = default;

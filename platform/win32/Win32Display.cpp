@@ -12,8 +12,8 @@
 
 #include <optional>
 
+#include "platform/Clock.h"
 #include "platform/DriverError.h"
-#include "platform/win32/Clock.h"
 #include "platform/win32/Wide.h"
 
 namespace platform::win32 {
@@ -129,6 +129,7 @@ Win32Display::~Win32Display() {
 // ---- the window -----------------------------------------------------------------------
 
 void Win32Display::CreateWindow(const WindowDesc& desc) {
+    checks_.CreateWindow(desc);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClass(instance);
     desc_ = desc;
@@ -148,6 +149,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     if (!window_)
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
+    checks_.WindowCreated();
     windowDc_ = GetDC(window_);
 
     dib_.Attach(window_, windowDc_);
@@ -161,7 +163,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
 }
 
 void Win32Display::ShowWindow() {
-    if (!window_) throw DriverError("ShowWindow: no window");
+    checks_.Require("ShowWindow");
     ::ShowWindow(window_, SW_SHOW);
     if (saver_.kind != SaverRequest::Kind::Preview) SetForegroundWindow(window_);
     UpdateWindow(window_);
@@ -178,7 +180,7 @@ std::intptr_t Win32Display::WindowHandle() const {
 // ---- exclusive use and the mode ---------------------------------------------------------
 
 void Win32Display::SetExclusive(bool exclusive) {
-    if (!window_) throw DriverError("SetExclusive: no window");
+    checks_.SetExclusive(exclusive);
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     // A screensaver's window is where it was made, as it was made.
@@ -202,7 +204,7 @@ void Win32Display::SetExclusive(bool exclusive) {
 }
 
 void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    if (!exclusive_) throw DriverError("SetDisplayMode: exclusive use is not held");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     modeWanted_ = true;
     wantedWidth_ = width;
     wantedHeight_ = height;
@@ -213,7 +215,7 @@ void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
         return;
     }
     // Away, the mode is set when the program is back.
-    if (shown_ && !active_) return;
+    if (shown_ && !activity_.Active()) return;
     ApplyMode();
 }
 
@@ -259,11 +261,12 @@ void Win32Display::PutDesktopModeBack() {
         mode_ = ModeKind::Desktop;
         ReadScreen();
         // Away, the window stays where it went; it covers the screen again when back.
-        if (exclusive_ && active_) CoverScreen();
+        if (exclusive_ && activity_.Active()) CoverScreen();
     }
 }
 
 void Win32Display::RestoreDisplayMode() {
+    checks_.RestoreDisplayMode();
     PutDesktopModeBack();
     modeWanted_ = false;
 }
@@ -312,15 +315,15 @@ void Win32Display::UpdateActive() {
     if (shown_ && appActive_ && exclusive_ && IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
     // A preview's window, a child of another program's, is never activated itself.
     const bool activated = appActive_ || saver_.kind == SaverRequest::Kind::Preview;
-    const bool now = shown_ && activated && !locked_ && !suspended_ && !IsIconic(window_);
-    if (active_ && !now) {
-        active_ = false;
-        ++losses_;
+    const Activity::Turn turn = activity_.Update({.shown = shown_,
+                                                  .minimised = IsIconic(window_) != FALSE,
+                                                  .focused = activated,
+                                                  .locked = locked_ || suspended_});
+    if (turn == Activity::Turn::Lost) {
         GoAway();
-    } else if (!active_ && now) {
-        active_ = true;
+    } else if (turn == Activity::Turn::Won) {
         ComeBack();
-    } else if (active_ && displayChanged_ && exclusive_ &&
+    } else if (activity_.Active() && displayChanged_ && exclusive_ &&
                saver_.kind == SaverRequest::Kind::None) {
         // Someone else changed the mode under us: cover the screen as it is now.
         ReadScreen();
@@ -356,17 +359,16 @@ void Win32Display::ComeBack() {
 // ---- presenting -------------------------------------------------------------------------
 
 void Win32Display::Present(const FrameView& frame, const PresentOptions& options) {
-    if (!window_) throw DriverError("Present: no window");
-    if (frame.width <= 0 || frame.height <= 0 || !frame.pixels) return;
+    checks_.Present(frame);
     const bool whole = dib_.Keep(frame, options);
     ++presents_;
-    if (!active_) {
+    if (!activity_.Active()) {
         dib_.NeedWhole();
         return;
     }
     if (options.waitForRefresh) WaitForShown();
     dib_.Show(options, whole);
-    pacer_.Presented(NowNs());
+    pacer_.Presented(MonotonicNs());
 }
 
 std::uint32_t Win32Display::PresentCount() const {
@@ -374,11 +376,11 @@ std::uint32_t Win32Display::PresentCount() const {
 }
 
 bool Win32Display::PresentPending() const {
-    return active_ && pacer_.Pending(NowNs());
+    return activity_.Active() && pacer_.Pending(MonotonicNs());
 }
 
 void Win32Display::WaitForShown() {
-    const std::int64_t now = NowNs();
+    const std::int64_t now = MonotonicNs();
     if (!pacer_.Pending(now)) return;
     if (dwmPaces_) {
         // The compositor's own blank.
@@ -406,11 +408,11 @@ void Win32Display::MeasureDwm() {
     BOOL enabled = FALSE;
     if (!isEnabled || !dwmFlush_ || FAILED(isEnabled(&enabled)) || !enabled) return;
     constexpr int kTries = 3;
-    const std::int64_t start = NowNs();
+    const std::int64_t start = MonotonicNs();
     for (int i = 0; i < kTries; ++i)
         if (FAILED(dwmFlush_())) return;
     // A real blank at any rate up to 240 Hz takes over 4 ms on average.
-    dwmPaces_ = (NowNs() - start) / kTries > 2'000'000;
+    dwmPaces_ = (MonotonicNs() - start) / kTries > 2'000'000;
 }
 
 }  // namespace platform::win32

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Activity.h"
 #include "platform/Display.h"
+#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/Pacer.h"
 #include "platform/win32/DibPresenter.h"
@@ -42,8 +44,8 @@ class Win32Display final : public Display, public Events {
     void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
-    bool Active() const override { return active_; }
-    std::uint32_t LossCount() const override { return losses_; }
+    bool Active() const override { return activity_.Active(); }
+    std::uint32_t LossCount() const override { return activity_.LossCount(); }
 
     // ---- Events -------------------------------------------------------------------
     bool Poll(Event& event) override;
@@ -56,8 +58,6 @@ class Win32Display final : public Display, public Events {
     // Before a message box: the desktop's mode back and the window out of the way.
     void GiveBack();
     const std::string& Caption() const { return desc_.caption; }
-    // How the mode asked for was had; Desktop when none is held.
-    ModeKind Mode() const { return mode_; }
 
     // The window class's procedure; hands this window's messages to OnMessage.
     static std::intptr_t __stdcall WindowProc(HWND__* window, unsigned message,
@@ -78,6 +78,7 @@ class Win32Display final : public Display, public Events {
     void WaitForShown();
     void MeasureDwm();
 
+    DisplayChecks checks_;
     HWND__* window_ = nullptr;
     HDC__* windowDc_ = nullptr;  // the class's own DC, kept for the window's life
     DibPresenter dib_;
@@ -100,8 +101,7 @@ class Win32Display final : public Display, public Events {
     bool locked_ = false;
     bool suspended_ = false;
     bool displayChanged_ = false;
-    bool active_ = false;
-    std::uint32_t losses_ = 0;
+    Activity activity_;
     bool buttonDown_ = false;
 
     SaverRequest saver_;

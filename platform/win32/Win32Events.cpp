@@ -111,7 +111,7 @@ std::intptr_t Win32Display::OnMessage(HWND window, unsigned message, std::uintpt
             break;
         case WM_SYSCOMMAND:
             // No screen saver or monitor power-down over the animation.
-            if (active_ && exclusive_ &&
+            if (activity_.Active() && exclusive_ &&
                 ((wParam & 0xFFF0) == SC_SCREENSAVE || (wParam & 0xFFF0) == SC_MONITORPOWER))
                 return 0;
             break;

@@ -29,7 +29,7 @@ SaverPlace PlaceSaverWindow(const SaverRequest& request) {
             GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-Box SaverScreen(SaverRequest::Kind kind, HWND window) {
+Rect SaverScreen(SaverRequest::Kind kind, HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     if (kind != SaverRequest::Kind::FullScreen) return {0, 0, client.right, client.bottom};
@@ -40,7 +40,7 @@ Box SaverScreen(SaverRequest::Kind kind, HWND window) {
     if (!GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
         return {0, 0, client.right, client.bottom};
     const RECT& m = info.rcMonitor;
-    return {m.left - corner.x, m.top - corner.y, m.right - m.left, m.bottom - m.top};
+    return {m.left - corner.x, m.top - corner.y, m.right - corner.x, m.bottom - corner.y};
 }
 
 bool SaverInput::Ends(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/Rect.h"
 #include "platform/Saver.h"
-#include "platform/win32/Geometry.h"
 
 struct HWND__;
 
@@ -21,7 +21,7 @@ struct SaverPlace {
 SaverPlace PlaceSaverWindow(const SaverRequest& request);
 // Where the frame is scaled to in the saver's window `window`: the primary monitor for /s
 // (the other monitors stay black), the whole client area for /p; in client coordinates.
-Box SaverScreen(SaverRequest::Kind kind, HWND__* window);
+Rect SaverScreen(SaverRequest::Kind kind, HWND__* window);
 
 // What ends a full-screen saver, as Windows' own do: a key, a mouse button, the pointer moved
 // more than 4 pixels on either axis from where it was first seen, or losing the activation

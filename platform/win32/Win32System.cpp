@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/win32/Clock.h"
+#include "platform/Clock.h"
 #include "platform/win32/Wide.h"
 
 namespace platform::win32 {
@@ -56,7 +56,7 @@ Win32System::~Win32System() {
 std::uint32_t Win32System::TicksMs() {
     // The performance counter runs from boot like the platform's tick, at far better than a
     // millisecond; the tick is its milliseconds, wrapping at 2^32 as the platform's does.
-    return static_cast<std::uint32_t>(NowNs() / 1'000'000);
+    return TicksFromNs(MonotonicNs());
 }
 
 std::string Win32System::ProgramDirectory() const {

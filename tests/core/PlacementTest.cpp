@@ -21,6 +21,7 @@ TEST(Placement, LargestOfTheFramesAspectCentred) {
         {"tall screen: bars above and below", 640, 480, 1024, 1280, {0, 256, 1024, 1024}},
         {"5:4", 640, 480, 1280, 1024, {0, 32, 1280, 992}},
         {"rounding down on an odd leftover", 4, 3, 11, 6, {1, 0, 9, 6}},
+        {"the odd leftover pixel goes right", 640, 480, 1025, 480, {192, 0, 832, 480}},
         {"shrinking", 640, 480, 320, 200, {27, 0, 293, 200}},
         {"square", 640, 480, 600, 600, {0, 75, 600, 525}},
         {"no frame", 0, 480, 640, 480, {}},

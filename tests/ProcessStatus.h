@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace platform {
+namespace tests {
 
 // A field of /proc/self/status in kB ("VmRSS:" resident now, "VmHWM:" peak); -1 if absent.
 inline long ProcessStatusKb(const char* field) {
@@ -17,4 +17,4 @@ inline long ProcessStatusKb(const char* field) {
     return -1;
 }
 
-}  // namespace platform
+}  // namespace tests
