@@ -36,17 +36,21 @@ WebDriver::~WebDriver() {
     if (windowCreated_) web_close();
 }
 
-void WebDriver::CreateWindow(const WindowDesc&) {
+void WebDriver::CreateWindow(const WindowDesc& desc) {
+    checks_.CreateWindow(desc);
     if (!web_open()) throw DriverError("the page has no canvas with the id \"screen\"");
+    checks_.WindowCreated();
     windowCreated_ = true;
     activity_.Update({.shown = false, .minimised = web_hidden() != 0, .focused = true});
 }
 
 void WebDriver::ShowWindow() {
+    checks_.Require("ShowWindow");
     activity_.SetShown(true);
 }
 
-void WebDriver::SetDisplayMode(int width, int height, int) {
+void WebDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     width_ = width;
     height_ = height;
     web_set_size(width, height);
@@ -73,8 +77,10 @@ void WebDriver::PutUnshown() {
 }
 
 void WebDriver::Present(const FrameView& frame, const PresentOptions& options) {
+    checks_.Present(frame);
+    // The canvas keeps the size of the last mode, also once the mode has been given back.
     if (frame.width != width_ || frame.height != height_)
-        throw DriverError("the frame is not of the mode's size");
+        throw DriverError("Present: the frame is not of the canvas's size");
     // Nothing below fails: the frame is shown or kept.
     ++presents_;
     const double start = emscripten_get_now();

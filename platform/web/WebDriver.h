@@ -9,6 +9,7 @@
 
 #include "platform/Activity.h"
 #include "platform/Damage.h"
+#include "platform/DisplayChecks.h"
 #include "platform/Platform.h"
 #include "platform/web/TableFonts.h"
 
@@ -30,10 +31,10 @@ class WebDriver final : public Display, public Events, public System {
     void ShowWindow() override;
     std::intptr_t WindowHandle() const override { return windowCreated_ ? kHandle : 0; }
     // The page is the program's whole screen already: full screen is the page's own (key F).
-    void SetExclusive(bool) override {}
+    void SetExclusive(bool exclusive) override { checks_.SetExclusive(exclusive); }
     // Sizes the canvas; the page scales it to fit.
     void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override {}
+    void RestoreDisplayMode() override { checks_.RestoreDisplayMode(); }
     PixelFormat Format() const override { return kRgb565; }
     // Browsers do not tell; the animation frames pace at whatever it is.
     int RefreshRateHz() const override { return 0; }
@@ -73,6 +74,7 @@ class WebDriver final : public Display, public Events, public System {
     void Track();
 
     TableFonts fonts_;
+    DisplayChecks checks_;
     bool windowCreated_ = false;
     int width_ = 0;
     int height_ = 0;
