@@ -23,6 +23,10 @@ TARNAVEL_TEST_PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip xscreensaver xscreensaver-data
 )
 
+# The page in a browser (the web preset and its test): Debian's emscripten, headless Chromium
+# and the DevTools client the test speaks with.
+TARNAVEL_WEB_PACKAGES=(emscripten chromium python3-websocket)
+
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland
 # compositor.
 TARNAVEL_BENCH_PACKAGES=(xterm weston)

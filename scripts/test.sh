@@ -37,6 +37,15 @@ cmake --build --preset clang -j "$jobs"
 ./scripts/check_windows.sh
 # The strip decoder under libFuzzer for a minute.
 ./scripts/fuzz.sh 60
+# The page: the WebAssembly build and its test in headless Chromium, skipped where emscripten
+# or chromium cannot be installed.
+if tarnavel_install_deps "${TARNAVEL_WEB_PACKAGES[@]}"; then
+  cmake --preset web
+  cmake --build --preset web -j "$jobs"
+  ctest --preset web
+else
+  echo "Skipped the web build and its test: emscripten or chromium could not be installed."
+fi
 for preset in default sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"

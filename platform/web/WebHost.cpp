@@ -1,0 +1,44 @@
+#include <cstdio>
+
+#include "platform/Host.h"
+#include "platform/web/WebDriver.h"
+
+namespace platform {
+
+namespace {
+
+class WebHost final : public Host {
+  public:
+    const Drivers& drivers() override { return driver_.drivers; }
+
+  private:
+    web::WebDriver driver_;
+};
+
+// The page gives the program no arguments, so nothing asks for an answer; a failed start's
+// line goes to standard error, which the page shows.
+class WebConsole final : public Console {
+  public:
+    Options Style() const override { return Options::Posix; }
+    std::string Answer(const std::string& text) override {
+        std::fputs(text.c_str(), stdout);
+        return {};
+    }
+    void Fail(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> OpenConsole() {
+    return std::make_unique<WebConsole>();
+}
+
+std::unique_ptr<Host> OpenHost() {
+    return std::make_unique<WebHost>();
+}
+
+std::unique_ptr<Host> OpenSaverHost(const SaverRequest&) {
+    throw DriverError("a web page cannot be a screensaver");
+}
+
+}  // namespace platform
