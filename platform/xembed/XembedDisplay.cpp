@@ -21,13 +21,6 @@ namespace platform::xembed {
 
 namespace {
 
-constexpr int kMaxSide = 16384;     // pixels; beyond any display
-constexpr int kMaxPitch = 1 << 20;  // pixels
-
-std::string Size(int width, int height) {
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
 std::string Hex(unsigned long id) {
     char text[24];
     std::snprintf(text, sizeof text, "0x%lx", id);
@@ -72,7 +65,7 @@ XembedDisplay::~XembedDisplay() {
 }
 
 void XembedDisplay::CreateWindow(const WindowDesc& desc) {
-    if (x_) throw DriverError("CreateWindow: the window has been created already");
+    checks_.CreateWindow(desc);
     ::Display* x = XOpenDisplay(nullptr);
     if (!x) {
         const char* name = std::getenv("DISPLAY");
@@ -111,10 +104,11 @@ void XembedDisplay::CreateWindow(const WindowDesc& desc) {
     Resize();
     CheckErrors("CreateWindow");
     activity_.Update({.shown = a.map_state != IsUnmapped, .focused = true});
+    checks_.WindowCreated();
 }
 
 void XembedDisplay::ShowWindow() {
-    RequireWindow("ShowWindow");
+    checks_.Require("ShowWindow");
     ShowKeptFrame();
 }
 
@@ -123,29 +117,18 @@ std::intptr_t XembedDisplay::WindowHandle() const {
 }
 
 void XembedDisplay::SetExclusive(bool exclusive) {
-    RequireWindow("SetExclusive");
-    exclusive_ = exclusive;
-    if (!exclusive) modeSet_ = false;
+    checks_.SetExclusive(exclusive);
 }
 
 void XembedDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    RequireWindow("SetDisplayMode");
-    if (bitsPerPixel != 16)
-        throw DriverError("SetDisplayMode: only 16-bit modes can be had, not " +
-                          std::to_string(bitsPerPixel) + "-bit");
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        throw DriverError("SetDisplayMode: there is no " + Size(width, height) + " mode");
-    if (!exclusive_) throw DriverError("SetDisplayMode: needs exclusive use of the display");
+    checks_.SetDisplayMode(width, height, bitsPerPixel);
     // The screen keeps its own mode: frames of this size are scaled into the window.
-    modeSet_ = true;
-    modeWidth_ = width;
-    modeHeight_ = height;
     kept_.Reserve(width, height);
     pacer_.Reset();
 }
 
 void XembedDisplay::RestoreDisplayMode() {
-    modeSet_ = false;
+    checks_.RestoreDisplayMode();
 }
 
 PixelFormat XembedDisplay::Format() const {
@@ -157,17 +140,7 @@ int XembedDisplay::RefreshRateHz() const {
 }
 
 void XembedDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    RequireWindow("Present");
-    const int w = frame.width, h = frame.height;
-    if (!frame.pixels) throw DriverError("Present: no pixels were given");
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
-        throw DriverError("Present: a " + Size(w, h) + " frame cannot be shown");
-    if (frame.pitch < w || frame.pitch > kMaxPitch)
-        throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +
-                          " pixels does not fit a width of " + std::to_string(w));
-    if (modeSet_ && (w != modeWidth_ || h != modeHeight_))
-        throw DriverError("Present: a " + Size(w, h) + " frame on a " +
-                          Size(modeWidth_, modeHeight_) + " display mode");
+    checks_.Present(frame);
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     kept_.Keep(frame, changed, !options.partial);
@@ -318,10 +291,6 @@ void XembedDisplay::CheckErrors(const char* what) {
     }
     throw DriverError(std::string(what) +
                       ": the X server refused it: " + RefusalText(x_, refused.code));
-}
-
-void XembedDisplay::RequireWindow(const char* call) const {
-    if (!x_) throw DriverError(std::string(call) + ": the window has not been created");
 }
 
 }  // namespace platform::xembed

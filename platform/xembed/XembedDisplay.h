@@ -12,6 +12,7 @@
 
 #include "platform/Activity.h"
 #include "platform/Display.h"
+#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
@@ -42,8 +43,8 @@ class XembedDisplay final : public Display, public Events {
     void ShowWindow() override;
     std::intptr_t WindowHandle() const override;
 
-    // No exclusive use and no mode switch: these check their preconditions and note the
-    // mode's size, so frames are scaled to the window at whatever size it has.
+    // No exclusive use and no mode switch: only their preconditions are checked, so frames
+    // of the mode's size are scaled to the window at whatever size it has.
     void SetExclusive(bool exclusive) override;
     void SetDisplayMode(int width, int height, int bitsPerPixel) override;
     void RestoreDisplayMode() override;
@@ -66,7 +67,6 @@ class XembedDisplay final : public Display, public Events {
     void WakeOn(int fd) { wakeFd_ = fd; }
 
   private:
-    void RequireWindow(const char* call) const;
     bool Translate(const _XEvent& e, Event& event);
     void Resize();
     void Draw(const FrameView& frame, std::span<const Rect> changed, bool all);
@@ -84,10 +84,7 @@ class XembedDisplay final : public Display, public Events {
     PixelFormat format_ = kRgb565;
     std::unique_ptr<Image> image_;
 
-    bool exclusive_ = false;
-    bool modeSet_ = false;
-    int modeWidth_ = 0, modeHeight_ = 0;
-
+    DisplayChecks checks_;
     Activity activity_;
     bool gone_ = false;      // the window was destroyed
     bool goneTold_ = false;  // and the program was asked to end
