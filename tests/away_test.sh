@@ -22,7 +22,18 @@ esac
 
 work=$(mktemp -d)
 . "$(dirname "$0")/script_lib.sh"
-trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+wm_pid=
+cleanup() {
+  # dbus-run-session ends neither its bus nor mutter when it is killed: they go first.
+  if [ -n "$wm_pid" ]; then
+    while read -r child; do kill "$child" 2>/dev/null; done < <(ps -o pid= --ppid "$wm_pid")
+  fi
+  end_started
+  xvfb_stop
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 XVFB_SCREEN=1920x1080x24
 xvfb_start || exit 1
@@ -32,7 +43,8 @@ case $wm in
   mutter) dbus-run-session -- mutter --x11 --replace >"$work/wm.log" 2>&1 & ;;
   openbox) openbox >"$work/wm.log" 2>&1 & ;;
 esac
-started+=("$!")
+wm_pid=$!
+started+=("$wm_pid")
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 wmctrl -m >/dev/null 2>&1 || { echo "SKIP: $wm did not start: $(tail -n 3 "$work/wm.log")"; exit 77; }
 add_mode
