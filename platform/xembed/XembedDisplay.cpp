@@ -64,8 +64,7 @@ XembedDisplay::~XembedDisplay() {
     RemoveErrorHandlers();
 }
 
-void XembedDisplay::CreateWindow(const WindowDesc& desc) {
-    checks_.CreateWindow(desc);
+void XembedDisplay::DoCreateWindow(const WindowDesc& desc) {
     ::Display* x = XOpenDisplay(nullptr);
     if (!x) {
         const char* name = std::getenv("DISPLAY");
@@ -104,11 +103,9 @@ void XembedDisplay::CreateWindow(const WindowDesc& desc) {
     Resize();
     CheckErrors("CreateWindow");
     activity_.Update({.shown = a.map_state != IsUnmapped, .focused = true});
-    checks_.WindowCreated();
 }
 
-void XembedDisplay::ShowWindow() {
-    checks_.Require("ShowWindow");
+void XembedDisplay::DoShowWindow() {
     ShowKeptFrame();
 }
 
@@ -116,19 +113,10 @@ std::intptr_t XembedDisplay::WindowHandle() const {
     return static_cast<std::intptr_t>(window_);
 }
 
-void XembedDisplay::SetExclusive(bool exclusive) {
-    checks_.SetExclusive(exclusive);
-}
-
-void XembedDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
+void XembedDisplay::DoSetDisplayMode(int width, int height, int) {
     // The screen keeps its own mode: frames of this size are scaled into the window.
     kept_.Reserve(width, height);
     pacer_.Reset();
-}
-
-void XembedDisplay::RestoreDisplayMode() {
-    checks_.RestoreDisplayMode();
 }
 
 PixelFormat XembedDisplay::Format() const {
@@ -139,8 +127,7 @@ int XembedDisplay::RefreshRateHz() const {
     return 0;
 }
 
-void XembedDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void XembedDisplay::DoPresent(const FrameView& frame, const PresentOptions& options) {
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     kept_.Keep(frame, changed, !options.partial);

@@ -12,7 +12,6 @@
 
 #include "platform/Activity.h"
 #include "platform/Display.h"
-#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
@@ -35,23 +34,11 @@ class XembedDisplay final : public Display, public Events {
     XembedDisplay(const XembedDisplay&) = delete;
     XembedDisplay& operator=(const XembedDisplay&) = delete;
 
-    // Opens the display and takes the given window as the program's; `desc` names the program
-    // in the line a lost connection prints. Throws DriverError when there is no display, no
-    // such window, or a depth below 15 bits.
-    void CreateWindow(const WindowDesc& desc) override;
-    // The window is the giver's to show: its picture is put up again, nothing more.
-    void ShowWindow() override;
     std::intptr_t WindowHandle() const override;
 
-    // No exclusive use and no mode switch: only their preconditions are checked, so frames
-    // of the mode's size are scaled to the window at whatever size it has.
-    void SetExclusive(bool exclusive) override;
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override;
     PixelFormat Format() const override;
     int RefreshRateHz() const override;
 
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
 
@@ -67,6 +54,20 @@ class XembedDisplay final : public Display, public Events {
     void WakeOn(int fd) { wakeFd_ = fd; }
 
   private:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    // Opens the display and takes the given window as the program's; `desc` names the program
+    // in the line a lost connection prints. Throws DriverError when there is no display, no
+    // such window, or a depth below 15 bits.
+    void DoCreateWindow(const WindowDesc& desc) override;
+    // The window is the giver's to show: its picture is put up again, nothing more.
+    void DoShowWindow() override;
+    // No exclusive use and no mode switch: only their preconditions are checked, so frames
+    // of the mode's size are scaled to the window at whatever size it has.
+    void DoSetExclusive(bool) override {}
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override {}
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
     bool Translate(const _XEvent& e, Event& event);
     void Resize();
     void Draw(const FrameView& frame, std::span<const Rect> changed, bool all);
@@ -84,7 +85,6 @@ class XembedDisplay final : public Display, public Events {
     PixelFormat format_ = kRgb565;
     std::unique_ptr<Image> image_;
 
-    DisplayChecks checks_;
     Activity activity_;
     bool gone_ = false;      // the window was destroyed
     bool goneTold_ = false;  // and the program was asked to end

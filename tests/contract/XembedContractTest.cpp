@@ -33,7 +33,7 @@ class XembedOnXvfb {
         XSync(x, False);
         driver_.emplace(window_);
     }
-    platform::Display& Display() { return *driver_; }
+    platform::xembed::XembedDisplay& Display() { return *driver_; }
     platform::Events& Events() { return *driver_; }
     void Lose() {
         XUnmapWindow(screen_.X(), window_);
