@@ -11,7 +11,7 @@
 #include "platform/Rect.h"
 #include "platform/Scaler.h"
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 class Image {
   public:
@@ -37,4 +37,4 @@ class Image {
     bool shared_ = false;
 };
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

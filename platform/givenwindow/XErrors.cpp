@@ -1,4 +1,4 @@
-#include "platform/xembed/XErrors.h"
+#include "platform/givenwindow/XErrors.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/ErrorLine.h"
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::string RefusalText(::Display* display, int code) {
     return text;
 }
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

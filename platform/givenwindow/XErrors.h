@@ -7,7 +7,7 @@
 
 struct _XDisplay;
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 void InstallErrorHandlers(const std::string& program);
 void RemoveErrorHandlers();
@@ -21,4 +21,4 @@ Refusal TakeRefusal();
 // The server's words for an error code.
 std::string RefusalText(_XDisplay* display, int code);
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

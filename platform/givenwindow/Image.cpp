@@ -1,4 +1,4 @@
-#include "platform/xembed/Image.h"
+#include "platform/givenwindow/Image.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/DriverError.h"
-#include "platform/xembed/XErrors.h"
+#include "platform/givenwindow/XErrors.h"
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 namespace {
 
@@ -114,4 +114,4 @@ void Image::Put(Drawable drawable, GC gc, std::span<const Rect> rects) {
     }
 }
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

@@ -20,19 +20,19 @@
 struct _XDisplay;
 union _XEvent;
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 class Image;
 
-class XembedDisplay final : public Display, public Events {
+class GivenWindowDisplay final : public Display, public Events {
   public:
     // `window`: the X window to draw in; 0 for the root of the default screen (its virtual
     // root, __SWM_VROOT, where a window manager made one). Nothing is opened before
     // CreateWindow.
-    explicit XembedDisplay(std::uint64_t window);
-    ~XembedDisplay() override;
-    XembedDisplay(const XembedDisplay&) = delete;
-    XembedDisplay& operator=(const XembedDisplay&) = delete;
+    explicit GivenWindowDisplay(std::uint64_t window);
+    ~GivenWindowDisplay() override;
+    GivenWindowDisplay(const GivenWindowDisplay&) = delete;
+    GivenWindowDisplay& operator=(const GivenWindowDisplay&) = delete;
 
     std::intptr_t WindowHandle() const override;
 
@@ -95,4 +95,4 @@ class XembedDisplay final : public Display, public Events {
     int wakeFd_ = -1;
 };
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow
