@@ -14,8 +14,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DriverError.h"
-#include "platform/givenwindow/Image.h"
 #include "platform/givenwindow/XErrors.h"
+#include "platform/x11/WindowImage.h"
 
 namespace platform::givenwindow {
 
@@ -232,8 +232,8 @@ void GivenWindowDisplay::Resize() {
     // Made only after everything before was answered: the attach's refusal is then its own.
     XSync(x_, False);
     CheckErrors("the window's image");
-    image_ =
-        std::make_unique<Image>(x_, static_cast<Visual*>(visual_), depth_, width_, height_, true);
+    image_ = std::make_unique<x11::WindowImage>(x_, static_cast<Visual*>(visual_), depth_, width_,
+                                                height_, true);
     if (image_->Target(format_).bytesPerPixel == 0)
         throw DriverError("the window's " + std::to_string(depth_) +
                           "-bit pixels are of a layout that cannot be drawn");

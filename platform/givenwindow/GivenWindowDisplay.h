@@ -20,9 +20,11 @@
 struct _XDisplay;
 union _XEvent;
 
-namespace platform::givenwindow {
+namespace platform::x11 {
+class WindowImage;
+}
 
-class Image;
+namespace platform::givenwindow {
 
 class GivenWindowDisplay final : public Display, public Events {
   public:
@@ -83,7 +85,7 @@ class GivenWindowDisplay final : public Display, public Events {
     int width_ = 0, height_ = 0;
     bool resized_ = false;  // the image is not of the window's size
     PixelFormat format_ = kRgb565;
-    std::unique_ptr<Image> image_;
+    std::unique_ptr<x11::WindowImage> image_;
 
     Activity activity_;
     bool gone_ = false;      // the window was destroyed

@@ -1,10 +1,8 @@
 #include "platform/givenwindow/XErrors.h"
 
-#include <unistd.h>
-
 #include <X11/Xlib.h>
 
-#include "platform/ErrorLine.h"
+#include "platform/x11/LostConnection.h"
 
 namespace platform::givenwindow {
 
@@ -12,31 +10,19 @@ namespace {
 
 Refusal first;
 XErrorHandler outer = nullptr;
-XIOErrorHandler outerIo = nullptr;
-char lostLine[256] = "error: the display connection was lost\n";
-std::size_t lostLength = 0;
+x11::IoErrorHandler outerIo = nullptr;
 
 int KeepRefusal(::Display*, XErrorEvent* event) {
     if (first.code == 0) first = {event->error_code, event->resourceid};
     return 0;
 }
 
-// Xlib ends the process once this returns; it must not return.
-int EndOnLostConnection(::Display*) {
-    ssize_t written = write(STDERR_FILENO, lostLine, lostLength);
-    (void)written;
-    _exit(1);
-}
-
 }  // namespace
 
 void InstallErrorHandlers(const std::string& program) {
-    const std::string line =
-        ErrorLine(program, System::Report::Failure, 0, "the display connection was lost") + "\n";
-    lostLength = line.copy(lostLine, sizeof lostLine - 1);
     first = {};
     outer = XSetErrorHandler(KeepRefusal);
-    outerIo = XSetIOErrorHandler(EndOnLostConnection);
+    outerIo = x11::EndOnLostConnection(program);
 }
 
 void RemoveErrorHandlers() {

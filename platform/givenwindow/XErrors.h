@@ -1,6 +1,7 @@
 // What the X server refuses, kept for the driver to look at after a round trip, and a lost
-// connection, which ends the process with one line and status 1 as on the desktop. Xlib's
-// handlers belong to the whole process, so these are installed for the life of the driver.
+// connection, which ends the process as on the desktop (platform/x11/LostConnection.h).
+// Xlib's handlers belong to the whole process, so these are installed for the life of the
+// driver.
 #pragma once
 
 #include <string>
