@@ -105,7 +105,7 @@ END
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
-# --- The display contract's suite under Wine -------------------------------------------------
+# --- The display and events contracts' suites under Wine -------------------------------------------------
 if ! $program_only; then
     step "display contract"
     # Each on a server of its own with no window manager to move the focus, and in a prefix of
@@ -123,6 +123,8 @@ if ! $program_only; then
         contract 640x480x16 'Win32/DisplayContract*'
     check "and keeps the frame's aspect on a larger screen" \
         contract 1280x1024x16 'Win32/DisplayContract*Aspect*'
+    check "its events pass the events contract's suite" \
+        contract 640x480x16 'Win32/EventsContract*'
 fi
 
 # --- The program on an X server of its own -----------------------------------------------
