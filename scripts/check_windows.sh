@@ -105,7 +105,7 @@ END
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
-# --- The display and events contracts' suites under Wine -------------------------------------------------
+# --- The display and events contracts' suites under Wine ---------------------------------
 if ! $program_only; then
     step "display contract"
     # Each on a server of its own with no window manager to move the focus, and in a prefix of
