@@ -20,12 +20,11 @@ measure=${MEASURE:-20}
 rows=${ROWS:-640x480x16 1920x1080x24 hack-1920x1080x24 3840x2160x24 weston}
 . scripts/deps.sh
 tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_BENCH_PACKAGES[@]}"
-for tool in Xvfb xdotool xwd convert tesseract xterm; do
-  command -v "$tool" >/dev/null || { echo "desktop_cpu.sh: $tool is not installed" >&2; exit 1; }
-done
 . scripts/xvfb.sh
 
 work=$(mktemp -d)
+. tests/script_lib.sh
+require_tools --fail Xvfb xdotool xwd convert tesseract xterm
 started=()
 cleanup() {
   local p
@@ -45,12 +44,12 @@ percent() { awk -v t="$1" -v hz="$hz" -v s="$measure" 'BEGIN { printf "%.1f", 10
 # lands on a W x H screen, made 4x the frame's size, dark text on white for tesseract.
 rate_line() {  # W H
   local w=$1 h=$2 geometry
-  geometry=$(awk -v w="$w" -v h="$h" 'BEGIN {
-    s = w / 640 < h / 480 ? w / 640 : h / 480
-    printf "%dx%d+%d+%d", 320 * s, 64 * s, (w - 640 * s) / 2, (h - 480 * s) / 2 }')
-  xwd -root -silent | convert xwd:- -crop "$geometry" +repage -resize 1280x256! -negate \
-    "$work/rate.png"
-  tesseract "$work/rate.png" - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1
+  geometry=$(awk -v w="$w" -v h="$h" -v fw="$frame_width" -v fh="$frame_height" \
+    -v lw="$lines_width" -v lh="$lines_height" 'BEGIN {
+    s = w / fw < h / fh ? w / fw : h / fh
+    printf "%dx%d+%d+%d", lw * s, lh * s, (w - fw * s) / 2, (h - fh * s) / 2 }')
+  xwd -root -silent | convert xwd:- "$work/rate.png"
+  rate_of "$work/rate.png" 3 -crop "$geometry" +repage -resize "$((4 * lines_width))x$((4 * lines_height))!"
 }
 
 # Measures the program's process and the servers' for MEASURE seconds; prints

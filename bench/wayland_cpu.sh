@@ -11,6 +11,8 @@ cd "$(dirname "$0")/.." || exit 1
 program=$(realpath "${1:-build/default/tarnavel}")
 seconds=${2:-20}
 . scripts/weston.sh
+work=$(mktemp -d)
+. tests/script_lib.sh
 program_pid=
 other_pid=
 cleanup() {
@@ -18,6 +20,7 @@ cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   wait 2>/dev/null
   weston_stop
+  rm -rf "$work"
 }
 trap cleanup EXIT
 

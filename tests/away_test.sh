@@ -8,16 +8,6 @@
 set -u
 program=${1:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
 wm=${2:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
-for tool in Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-case $wm in
-  i3) command -v i3 >/dev/null || { echo "SKIP: i3 is not installed"; exit 77; } ;;
-  mutter) for tool in mutter dbus-run-session; do
-      command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-    done ;;
-  openbox) command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; } ;;
-esac
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
@@ -34,6 +24,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+require_tools Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm
+case $wm in
+  i3) require_tools i3 ;;
+  mutter) require_tools mutter dbus-run-session ;;
+  openbox) require_tools openbox ;;
+esac
 
 XVFB_SCREEN=1920x1080x24
 xvfb_start || exit 1
@@ -111,8 +107,8 @@ if [ "$state" = Iconic ]; then
 else
   # Beside it: the last frame, scaled into the window with its aspect kept: the banner's middle
   # row shows the strip through the letters, the bars and the rest are black.
-  frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize 640x480\! \
-    -crop 300x8+170+236 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+  frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize "${frame_width}x$frame_height!" \
+    -crop "${banner_width}x8+$banner_x+$((banner_y + banner_height / 2 - 4))" +repage -fill white +opaque black -format '%[fx:mean]' info:)
   check "$wm: away and beside it, ours shows the last frame (banner lit $frame)" \
     awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
 fi

@@ -7,9 +7,6 @@
 set -u
 program=${1:?usage: hostile_environment_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xmessage xrandr xwd convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
@@ -25,6 +22,7 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
   done
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb xdotool xmessage xrandr xwd convert
 
 # Nanoseconds of processor time the process has had.
 cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
@@ -65,7 +63,7 @@ echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
 xvfb_screenshot "$work/deep.png"
 # White text in the corner, coloured strip in the banner, black around it.
 white=$(convert "$work/deep.png" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
-banner=$(convert "$work/deep.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+banner=$(convert "$work/deep.png" -crop "$banner_geometry" -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
 black=$(convert "$work/deep.png" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
 check "30-bit: the text is white ($white pure white pixels)" test "$white" -gt 300
 check "30-bit: the banner shows the strip ($banner lit pixels)" test "$banner" -gt 1500
@@ -79,19 +77,18 @@ xvfb_stop
 XVFB_SCREEN=1024x768x24 xvfb_start || exit 1
 xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
 xrandr --addmode screen 640x480
-mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
 dir=$(make_dir groupkill)
 timeout -s KILL 3 "$dir/tarnavel" 2>"$dir/err" &
 pid=$!
 started+=("$pid")
-for i in $(seq 30); do [ "$(mode)" = 640x480 ] && break; sleep 0.1; done
-check "group kill: the mode was switched (got $(mode))" test "$(mode)" = 640x480
+for i in $(seq 30); do [ "$(current_mode)" = 640x480 ] && break; sleep 0.1; done
+check "group kill: the mode was switched (got $(current_mode))" test "$(current_mode)" = 640x480
 { wait "$pid"; } 2>/dev/null
 begin=$(date +%s%N)
-for i in $(seq 20); do [ "$(mode)" = 1024x768 ] && break; sleep 0.05; done
+for i in $(seq 20); do [ "$(current_mode)" = 1024x768 ] && break; sleep 0.05; done
 took=$((($(date +%s%N) - begin) / 1000000))
-check "group kill: 1024x768 back within 1 s (got $(mode) after $took ms)" \
-  test "$(mode)" = 1024x768 -a "$took" -lt 1000
+check "group kill: 1024x768 back within 1 s (got $(current_mode) after $took ms)" \
+  test "$(current_mode)" = 1024x768 -a "$took" -lt 1000
 xvfb_stop
 
 xvfb_start || exit 1

@@ -9,6 +9,7 @@ import base64
 import http
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,10 @@ except ImportError as e:
     sys.exit(SKIP)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+# The frame's geometry, as the shell tests have it: the NAME=NUMBER lines of script_lib.sh.
+with open(os.path.join(SOURCE, 'tests', 'script_lib.sh')) as f:
+    GEOMETRY = {k: int(v) for k, v in re.findall(r'^(\w+)=(\d+)$', f.read(), re.M)}
+BANNER = tuple(GEOMETRY[k] for k in ('banner_x', 'banner_y', 'banner_width', 'banner_height'))
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
 # Past the program's limit for a strip: refused on its announced length, before any is read.
@@ -164,7 +169,7 @@ class Run:
         _, session = self.load('ok')
         if not self.wait_flips(session, 2):
             return 'fewer than 2 flips within 5 s'
-        banner = lambda: self.browser.pixels(session, 170, 225, 300, 30)
+        banner = lambda: self.browser.pixels(session, *BANNER)
         before = banner()
         time.sleep(0.2)
         if banner() == before:
@@ -184,7 +189,7 @@ class Run:
         for p in puts[1:]:
             flips[p['frame']] = flips.get(p['frame'], 0) + p['area']
         largest = max(flips.values())
-        if largest * 2 > 640 * 480:
+        if largest * 2 > GEOMETRY['frame_width'] * GEOMETRY['frame_height']:
             return 'a flip after the first put %d pixels, more than half the canvas' % largest
         return None
 
@@ -212,7 +217,7 @@ class Run:
                 self.server.count('/ok/texture.bmp') - fetched)
         if self.rate_line(session) is None:
             return 'the rate line is not drawn after the regain'
-        banner = self.browser.pixels(session, 170, 225, 300, 30)
+        banner = self.browser.pixels(session, *BANNER)
         if not any(banner[i] or banner[i + 1] or banner[i + 2] for i in range(0, len(banner), 4)):
             return 'the banner is black after the regain'
         return None
