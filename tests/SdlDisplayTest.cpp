@@ -1006,22 +1006,19 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
     struct Case {
         const char* name;
         const char* during;  // xdotool, 200 ms into the wait ("TERM": SIGTERM); null for none
-        bool closeFirst;     // a close request pending before the wait
         int timeoutMs;
         std::optional<Event> event;  // what Wait gives; nullopt: it returns false
         bool activeAfter;
     };
     const Case cases[] = {
-        {"nothing happens", nullptr, false, 300, std::nullopt, true},
-        {"nothing happens, no time-out", nullptr, false, 0, std::nullopt, true},
-        {"a close request already pending", nullptr, true, 20000, Event::Close, true},
-        {"a click arriving during the wait", "mousemove 320 240 click 1", false, 20000,
-         Event::Click, true},
+        // With nothing to end it, and with a close pending, as every driver: EventsContract.h.
+        {"nothing happens, no time-out", nullptr, 0, std::nullopt, true},
+        {"a click arriving during the wait", "mousemove 320 240 click 1", 20000, Event::Click,
+         true},
         // No event for the program, but news it must see at once.
-        {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
-         false},
+        {"the focus lost during the wait", "windowfocus --sync HELPER", 20000, std::nullopt, false},
         // No event either: the request is the system driver's to report.
-        {"a request to end during the wait", "TERM", false, 20000, std::nullopt, true},
+        {"a request to end during the wait", "TERM", 20000, std::nullopt, true},
     };
     // As the host wires them: the system driver's requests to end wake the display's waits.
     platform::PosixSystem system;
@@ -1034,9 +1031,6 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         ASSERT_EQ(Xdotool("windowfocus --sync ID"), 0);
         PumpFor(300ms);  // whatever the start brought has arrived
         ASSERT_TRUE(Driver().Active());
-        if (c.closeFirst) {
-            ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
-        }
         std::thread during;
         const bool terminate = c.during && std::string(c.during) == "TERM";
         Driver().WakeOn(system.TerminationFd());
