@@ -92,8 +92,7 @@ add_mode() {
 }
 
 lit() {  # FILE X Y W H (frame pixels): the share of lit pixels there
-  convert "$1" -crop "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))" +repage \
-    -fill white +opaque black -format '%[fx:mean]' info:
+  lit_share "$1" "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))"
 }
 bars_black() {  # FILE: nothing lit left and right of the frame
   [ "$(convert "$1" -crop 160x720+0+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ] &&
@@ -157,6 +156,7 @@ banner_box=("$banner_x" "$banner_y" "$banner_width" "$banner_height")
 #   rate_unscaled FILE             the same of a picture of the 640x480 frame as it is: its
 #                                  top left corner made 4x larger
 #   region_max FILE GEOMETRY       the largest channel value (0-255) in a region of FILE
+#   lit_share FILE GEOMETRY        the share of pixels there that are not black
 #   max_outside FILE RECTANGLE...  the same in all of FILE with the rectangles painted black
 require_tools() {
   local code=77 word=SKIP tool
@@ -173,6 +173,9 @@ rate_of() {
 }
 rate_unscaled() {
   rate_of "$1" 3 -crop "$lines_geometry" +repage -resize 400%
+}
+lit_share() {
+  convert "$1" -crop "$2" +repage -fill white +opaque black -format '%[fx:mean]' info:
 }
 region_max() {
   convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:
