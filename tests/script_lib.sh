@@ -2,7 +2,8 @@
 # `work`, `program`, `texture` and `pid` are the sourcing script's; `status`, `pid` and
 # `window` are set for it.
 # shellcheck disable=SC2034,SC2154
-# Shared by the real-window test scripts; source after setting `work` to a temp dir.
+# Shared by the test scripts (and the package check and the benchmarks); source after setting
+# `work` to a temp dir. The frame's geometry and the tool and picture helpers are at the end.
 #   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
 #   started+=(PID)                 a program the script started in the background
 #   end_started                    end those (by PID: nothing else), for the EXIT trap
@@ -156,8 +157,8 @@ banner_box=("$banner_x" "$banner_y" "$banner_width" "$banner_height")
 #   rate_unscaled FILE             the same of a picture of the 640x480 frame as it is: its
 #                                  top left corner made 4x larger
 #   region_max FILE GEOMETRY       the largest channel value (0-255) in a region of FILE
-#   lit_share FILE GEOMETRY        the share of pixels there that are not black
 #   max_outside FILE RECTANGLE...  the same in all of FILE with the rectangles painted black
+#   lit_share FILE GEOMETRY        the share of the region's pixels that are not black
 require_tools() {
   local code=77 word=SKIP tool
   if [ "$1" = --fail ]; then code=1 word=FAIL; shift; fi
