@@ -4,7 +4,7 @@
 # shellcheck disable=SC2034,SC2154
 # Shared by the test scripts (and the package check and the benchmarks); source after setting
 # `work` to a temp dir. The frame's geometry and the tool and picture helpers are at the end.
-#   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
+#   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count it in `passed` or `failed`
 #   started+=(PID)                 a program the script started in the background
 #   end_started                    end those (by PID: nothing else), for the EXIT trap
 #                                  (which then waits for them, once the X server is stopped)
