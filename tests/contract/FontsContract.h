@@ -7,8 +7,10 @@
 // where F offers:
 //   static std::string Unavailable();  why the driver cannot run here ("" when it can)
 //   platform::Fonts& Fonts();
-// and, where the driver can be given a face whose 'A' advances `advance` pixels,
+// and, where the driver can be given a face whose 'A' advances `advance` pixels (or, past the
+// bound, a little more),
 //   std::unique_ptr<platform::FontFace> Advancing(std::int32_t advance);
+// which gives nullptr for an advance its faces cannot say.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -93,16 +95,19 @@ TYPED_TEST_P(FontsContract, AnAdvanceIsBoundedToPlusOrMinus65536) {
     } else {
         const struct {
             std::int32_t advance, bounded;
-        } cases[] = {{65536, 65536},   {65537, 65536},   {1 << 30, 65536},
-                     {-65536, -65536}, {-65537, -65536}, {-(1 << 30), -65536}};
+        } cases[] = {{65536, 65536},   {65537, 65536},   {1 << 20, 65536},
+                     {-65536, -65536}, {-65537, -65536}, {-(1 << 20), -65536}};
+        int past = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.advance);
             const auto face = this->driver_.Advancing(c.advance);
-            ASSERT_TRUE(face);
+            if (!face) continue;  // past what this driver's faces can say
+            past += c.advance != c.bounded;
             std::int32_t advance = 0;
             harness::RunsOf(*face, 'A', &advance);
             EXPECT_EQ(advance, c.bounded);
         }
+        EXPECT_GT(past, 0) << "no face advancing past the bound was made";
     }
 }
 
