@@ -104,8 +104,13 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         NoBusAutolaunch();
         if (!plan.problem.empty()) throw DriverError(plan.problem);
         if (!plan.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, plan.hint.c_str());
-        // Only now is the process sure to have one thread, which a fork needs.
-        if (plan.x11First) guardian_.Start();
+        // Only now is the process sure to have one thread, which a fork needs. Without the
+        // guardian a kill would leave the desktop at our mode: no run without it.
+        if (plan.mayPickX11)
+            if (const int error = guardian_.Start())
+                throw DriverError(
+                    std::string("cannot start the process that keeps the desktop's mode: ") +
+                    std::strerror(error));
         x11::BeginErrorPolicy();
         // SDL's RandR modes list every X screen's outputs at the same place and make windows
         // on the first screen; without RandR it serves the screen DISPLAY names, and only it
@@ -345,11 +350,26 @@ void SdlDisplay::HoldMode() {
     if (!onX11_ || !modeSet_ || modeRefused_ || fullScreen_ != FullScreen::Mode || !IsActive() ||
         ShownIs(modeWidth_, modeHeight_))
         return;
-    // What shows now is the desktop's mode to give back.
-    if (guardian_.NoteAgain()) desktopMoved_ = true;
     // Out of full screen and in again: SDL then sets the mode rather than trusting its notes.
     EnterFullScreen();
     DecidePath(modeWidth_, modeHeight_);
+}
+
+// What the desktop shows just before the switch to our mode is the one to give back, whoever
+// set it (the user while the program was away, a copy of it since): the guardian notes it,
+// and where SDL knows another, puts it back after SDL's own.
+void SdlDisplay::NoteDesktop() {
+    SDL_Rect bounds{};
+    int shownW = 0, shownH = 0;
+    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0 ||
+        !x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH) ||
+        (shownW == modeWidth_ && shownH == modeHeight_))
+        return;
+    SDL_DisplayMode known{};
+    const bool sdlKnows = SDL_GetDesktopDisplayMode(DisplayIndex(), &known) == 0 &&
+                          known.w == shownW && known.h == shownH;
+    const bool noted = guardian_.NoteAgain();
+    desktopMoved_ = noted && !sdlKnows;
 }
 
 void SdlDisplay::GiveBackDesktop() {
@@ -374,6 +394,7 @@ void SdlDisplay::EnterFullScreen() {
     // would pretend to, scaling the window itself, aspect lost.
     if (wayland_ || onXwayland_) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
+        NoteDesktop();
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
         if (SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) && got.w == modeWidth_ &&

@@ -46,6 +46,7 @@ std::unique_ptr<Console> OpenConsole() {
 
 std::unique_ptr<Host> OpenHost() {
     OpenStandardDescriptors();
+    CheckLimits();
     return std::make_unique<SdlHost>();
 }
 

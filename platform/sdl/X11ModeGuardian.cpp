@@ -9,11 +9,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+
+#include "platform/Clock.h"
 
 namespace platform::sdl::x11 {
 
@@ -24,6 +27,8 @@ constexpr char kRestored = 'R';
 constexpr char kNoteAgain = 'N';  // the desktop's set-up is the one shown now
 constexpr char kPutBack = 'P';    // put the noted set-up back now, and keep watching
 constexpr int kWatchPatienceMs = 3000;
+// How long the program's end waits for the guardian to leave.
+constexpr std::int64_t kLeavePatienceNs = 1'000'000'000;
 
 struct CrtcState {
     RRCrtc crtc = 0;
@@ -106,7 +111,7 @@ void PutBack(::Display* d, ScreenState& state) {
     XSync(d, False);
 }
 
-[[noreturn]] void Guard(int control, int watch) {
+[[noreturn]] void Guard(int control) {
     // A session of its own: a kill of the program's whole group (timeout -s KILL, a job
     // control kill) must leave the guardian to put the mode back.
     setsid();
@@ -115,12 +120,13 @@ void PutBack(::Display* d, ScreenState& state) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(sig, SIG_IGN);
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    // Only the two pipe ends stay open: a held X connection, socket or terminal of the
-    // program would outlive it.
-    const int c = fcntl(control, F_DUPFD, 10), w = fcntl(watch, F_DUPFD, 10);
-    dup2(c, 3);
-    dup2(w, 4);
-    close_range(5, ~0U, 0);
+    // Only the socket stays open: a held X connection, socket or terminal of the program
+    // would outlive it.
+    if (control != 3) {
+        dup2(control, 3);
+        close(control);
+    }
+    close_range(4, ~0U, 0);
     XSetErrorHandler(Quiet);
     XSetIOErrorHandler(Gone);
 
@@ -128,13 +134,10 @@ void PutBack(::Display* d, ScreenState& state) {
     ::Display* d = XOpenDisplay(nullptr);
     const bool noted = d && Note(d, state);
     if (d) XCloseDisplay(d);
-    if (noted) {
-        const char word = kWatching;
-        while (write(4, &word, 1) < 0 && errno == EINTR) {
-        }
-    }
-    close(4);
     if (!noted) _exit(0);
+    const char watching = kWatching;
+    while (send(3, &watching, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
 
     char last = 0;
     for (;;) {
@@ -173,48 +176,40 @@ ModeGuardian::~ModeGuardian() {
     Close(0);
 }
 
-void ModeGuardian::Start() {
-    if (pid_ > 0) return;
+int ModeGuardian::Start() {
+    if (pid_ > 0) return 0;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
+    if (!display || !*display) return 0;
     // A socket, not a pipe: the word to a guardian that has already left (it found no X
     // server) must not raise SIGPIPE in the program.
-    int control[2], watch[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return;
-    if (pipe2(watch, O_CLOEXEC) != 0) {
-        close(control[0]);
-        close(control[1]);
-        return;
-    }
+    int control[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return errno;
     const pid_t pid = fork();
     if (pid == 0) {
         close(control[1]);
-        close(watch[0]);
-        Guard(control[0], watch[1]);
+        Guard(control[0]);
     }
+    const int forkError = errno;
     close(control[0]);
-    close(watch[1]);
     if (pid < 0) {
         close(control[1]);
-        close(watch[0]);
-        return;
+        return forkError;
     }
     pid_ = pid;
     control_ = control[1];
-    watch_ = watch[0];
-    watching_ = false;
+    asked_ = watching_ = false;
+    return 0;
 }
 
 bool ModeGuardian::AwaitWatch() {
-    if (watching_ || watch_ < 0) return watching_;
-    pollfd p{watch_, POLLIN, 0};
+    if (asked_ || pid_ <= 0) return watching_;
+    asked_ = true;
+    pollfd p{control_, POLLIN, 0};
     int ready;
     while ((ready = poll(&p, 1, kWatchPatienceMs)) < 0 && errno == EINTR) {
     }
     char word = 0;
-    watching_ = ready > 0 && read(watch_, &word, 1) == 1 && word == kWatching;
-    close(watch_);
-    watch_ = -1;
+    watching_ = ready > 0 && recv(control_, &word, 1, 0) == 1 && word == kWatching;
     return watching_;
 }
 
@@ -250,13 +245,15 @@ void ModeGuardian::Close(char word) {
         }
     }
     close(control_);
-    if (watch_ >= 0) close(watch_);
-    control_ = watch_ = -1;
-    // It leaves at once after the word; without it, once the set-up is put back.
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    control_ = -1;
+    // It leaves at once after the word; without it, once the set-up is put back. One that
+    // was stopped is not waited for: continued, it reads the word all the same, and the
+    // process that inherits it reaps it.
+    const std::int64_t until = MonotonicNs() + kLeavePatienceNs;
+    const timespec step{0, 2'000'000};
+    while (waitpid(pid_, nullptr, WNOHANG) == 0 && MonotonicNs() < until) nanosleep(&step, nullptr);
     pid_ = -1;
-    watching_ = false;
+    asked_ = watching_ = false;
 }
 
 }  // namespace platform::sdl::x11
