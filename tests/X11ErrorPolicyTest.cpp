@@ -43,9 +43,9 @@ class X11ErrorPolicy : public ::testing::Test {
   protected:
     void SetUp() override {
         XSetErrorHandler(OuterHandler);
-        x11::BeginErrorPolicy();
+        x11::BeginErrorPolicy("Tarnavel");
         XSetErrorHandler(SdlsHandler);  // SDL's video starts
-        x11::InstallErrorPolicy("Tarnavel");
+        x11::InstallErrorPolicy();
         policy_ = Current();
         chainedCodes.clear();
     }
@@ -93,7 +93,7 @@ TEST_F(X11ErrorPolicy, EveryStartBeginsRunningAndTheEndPutsBackWhatWasThere) {
     x11::SetEnding(true);
     // Installed again over itself (a second start of SDL's video that found it in place):
     // it must not chain to itself, and the start is not an end.
-    x11::InstallErrorPolicy("Tarnavel");
+    x11::InstallErrorPolicy();
     EXPECT_FALSE(x11::Ending());
     EXPECT_EQ(Current(), policy_);
     EXPECT_TRUE(Chained(BadWindow, X_TranslateCoords));

@@ -15,6 +15,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DriverError.h"
+#include "platform/posix/StderrCapture.h"
 #include "platform/sdl/DriverChoice.h"
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SdlFail.h"
@@ -75,7 +76,7 @@ SdlDisplay::~SdlDisplay() {
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    if (onX11_) x11::EndErrorPolicy();
+    if (errorPolicy_) x11::EndErrorPolicy();
     // Leaving full screen gave the mode back, if it was not back already.
     guardian_.Release();
 }
@@ -111,14 +112,30 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                 throw DriverError(
                     std::string("cannot start the process that keeps the desktop's mode: ") +
                     std::strerror(error));
-        x11::BeginErrorPolicy();
+        // The guardian notes the desktop's set-up before SDL starts, and so tells whether the
+        // server has RandR at all.
+        guardian_.AwaitWatch();
+        x11::BeginErrorPolicy(desc.caption);
         // SDL's RandR modes list every X screen's outputs at the same place and make windows
         // on the first screen; without RandR it serves the screen DISPLAY names, and only it
-        // (a mode switch there is refused, so frames are scaled).
-        if (x11::NamedScreen() > 0) SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // (a mode switch there is refused, so frames are scaled). On a server without RandR,
+        // SDL's own query would complain on stderr and keep memory libXrandr never frees.
+        if (x11::NamedScreen() > 0 || guardian_.RandrMissing())
+            SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
+        errorPolicy_ = true;
+        std::string cause;  // what Xlib or libwayland wrote as SDL failed to start
+        bool up = false;
+        {
+            StderrCapture libraries;
+            up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!up) cause = libraries.Take();
+        }
+        if (!up) {
+            // A refused authorisation, say, says more than SDL's list of drivers that were not
+            // available.
             const char* display = std::getenv("DISPLAY");
-            throw DriverError(SdlMessage("cannot open the display") +
+            throw DriverError((cause.empty() ? SdlMessage("cannot open the display")
+                                             : "cannot open the display: " + cause) +
                               (display ? std::string(" (DISPLAY=") + display + ")"
                                        : std::string(" (DISPLAY is not set)")));
         }
@@ -131,7 +148,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
                               "x11 or wayland");
         onX11_ = driver && std::strcmp(driver, "x11") == 0;
         if (onX11_)
-            x11::InstallErrorPolicy(desc.caption);
+            x11::InstallErrorPolicy();
         else
             guardian_.Release();
     }
@@ -248,8 +265,6 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     // drawn, and the focus waits for the map.
     if (newSize && onXwayland_) kept_.KeepBlack();
     kept_.WholeAgain();
-    // The guardian must know the desktop's mode before it changes.
-    guardian_.AwaitWatch();
     modeSet_ = true;
     modeRefused_ = false;
     modeWidth_ = width;

@@ -121,7 +121,8 @@ class SdlDisplay final : public Display, public Events {
     bool videoUp_ = false;
     Invisible invisible_;
     bool onX11_ = false;
-    bool onXwayland_ = false;  // X11 through Xwayland: its modes are make-believe
+    bool errorPolicy_ = false;  // X11Errors.h's, begun before SDL's start
+    bool onXwayland_ = false;   // X11 through Xwayland: its modes are make-believe
     // Puts the desktop's mode back should the process end without doing so.
     x11::ModeGuardian guardian_;
     SDL_Window* window_ = nullptr;

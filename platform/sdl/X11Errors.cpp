@@ -6,6 +6,7 @@
 #include <X11/Xproto.h>
 
 #include "platform/ErrorLine.h"
+#include "platform/posix/StderrCapture.h"
 
 namespace platform::sdl::x11 {
 
@@ -23,9 +24,10 @@ extern "C" int OnError(::Display* display, XErrorEvent* event) {
     return chained ? chained(display, event) : 0;
 }
 
-// Xlib ends the process once this returns; returning is not allowed to happen.
+// Xlib ends the process once this returns; returning is not allowed to happen. The line goes
+// to the person also while SDL's start has standard error captured.
 extern "C" int OnLostConnection(::Display*) {
-    ssize_t written = write(STDERR_FILENO, lostLine, lostLength);
+    ssize_t written = write(RealStderr(), lostLine, lostLength);
     (void)written;
     _exit(1);
 }
@@ -37,21 +39,21 @@ ErrorFate Judge(int errorCode, bool ending) {
     return ending && gone ? ErrorFate::Ignore : ErrorFate::Chain;
 }
 
-void BeginErrorPolicy() {
+void BeginErrorPolicy(const std::string& program) {
     // Xlib tells the handler in place only by replacing it.
     outerError = XSetErrorHandler(nullptr);
     XSetErrorHandler(outerError);
-    outerIoError = XSetIOErrorHandler(nullptr);
-    XSetIOErrorHandler(outerIoError);
-}
-
-void InstallErrorPolicy(const std::string& program) {
-    endingNow = false;
-    const XErrorHandler previous = XSetErrorHandler(OnError);
-    if (previous != OnError) chained = previous;
     const std::string line =
         ErrorLine(program, System::Report::Failure, 0, "the display connection was lost") + "\n";
     lostLength = line.copy(lostLine, sizeof lostLine - 1);
+    // A server lost while SDL starts would get Xlib's own words, with CR LF.
+    outerIoError = XSetIOErrorHandler(OnLostConnection);
+}
+
+void InstallErrorPolicy() {
+    endingNow = false;
+    const XErrorHandler previous = XSetErrorHandler(OnError);
+    if (previous != OnError) chained = previous;
     XSetIOErrorHandler(OnLostConnection);
 }
 

@@ -23,6 +23,7 @@ namespace platform::sdl::x11 {
 namespace {
 
 constexpr char kWatching = 'W';
+constexpr char kNoRandr = 'X';  // the server has no RandR: no mode to note, nor to switch
 constexpr char kRestored = 'R';
 constexpr char kNoteAgain = 'N';  // the desktop's set-up is the one shown now
 constexpr char kPutBack = 'P';    // put the noted set-up back now, and keep watching
@@ -51,9 +52,12 @@ extern "C" int Gone(::Display*) {
     _exit(0);
 }
 
+bool HasRandr(::Display* d) {
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(d, "RANDR", &opcode, &event, &error);
+}
+
 bool Note(::Display* d, ScreenState& state) {
-    int event = 0, error = 0;
-    if (!XRRQueryExtension(d, &event, &error)) return false;
     const int screen = DefaultScreen(d);
     const Window root = RootWindow(d, screen);
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
@@ -132,12 +136,16 @@ void PutBack(::Display* d, ScreenState& state) {
 
     ScreenState state;
     ::Display* d = XOpenDisplay(nullptr);
-    const bool noted = d && Note(d, state);
+    const bool randr = d && HasRandr(d);
+    const bool noted = randr && Note(d, state);
     if (d) XCloseDisplay(d);
-    if (!noted) _exit(0);
-    const char watching = kWatching;
-    while (send(3, &watching, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    // Without a word the server was not reached; SDL will say why.
+    if (d) {
+        const char first = noted ? kWatching : kNoRandr;
+        while (send(3, &first, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+        }
     }
+    if (!noted) _exit(0);
 
     char last = 0;
     for (;;) {
@@ -209,7 +217,10 @@ bool ModeGuardian::AwaitWatch() {
     while ((ready = poll(&p, 1, kWatchPatienceMs)) < 0 && errno == EINTR) {
     }
     char word = 0;
-    watching_ = ready > 0 && recv(control_, &word, 1, 0) == 1 && word == kWatching;
+    if (ready > 0 && recv(control_, &word, 1, 0) == 1) {
+        watching_ = word == kWatching;
+        noRandr_ = word == kNoRandr;
+    }
     return watching_;
 }
 
@@ -254,6 +265,10 @@ void ModeGuardian::Close(char word) {
     while (waitpid(pid_, nullptr, WNOHANG) == 0 && MonotonicNs() < until) nanosleep(&step, nullptr);
     pid_ = -1;
     asked_ = watching_ = false;
+}
+
+bool ModeGuardian::RandrMissing() const {
+    return noRandr_;
 }
 
 }  // namespace platform::sdl::x11

@@ -21,9 +21,11 @@ class ModeGuardian {
     // other threads then). Does nothing if one runs already or DISPLAY is unset. 0, or the
     // errno of what failed (no descriptor left, no process): then none runs.
     int Start();
-    // Waits, a bounded time, until the guardian has noted the desktop's set-up; before any
-    // mode switch. True if it watches.
+    // Waits, a bounded time, until the guardian has noted the desktop's set-up; before SDL's
+    // video starts. True if it watches.
     bool AwaitWatch();
+    // The guardian reached the server and found no RandR there (after AwaitWatch).
+    bool RandrMissing() const;
     // Another program changed the mode while ours was away: the set-up shown now is the
     // desktop's, to be put back instead of the one noted at the start. Waits, bounded.
     bool NoteAgain();
@@ -42,6 +44,7 @@ class ModeGuardian {
     int control_ = -1;
     bool asked_ = false;  // whether AwaitWatch has had its answer, or given up
     bool watching_ = false;
+    bool noRandr_ = false;
 };
 
 }  // namespace platform::sdl::x11
