@@ -53,25 +53,27 @@ TEST(PosixSystem, SignalsAreCaughtAndKeptWhileWatched) {
     system.WatchTermination(false);
 }
 
-// A burst of requests is one request, and none of them, nor one that comes once the watch
-// is over (the program on its way out), ends the process: in a child, whose end says.
-TEST(PosixSystem, ABurstOfRequestsIsOneAndNoneEndsTheProcess) {
+// A request before the watch (the program starting) is kept for it; a burst of requests is
+// one request; and none of them, nor one that comes once the watch is over (the program on
+// its way out), ends the process: in a child, whose end says.
+TEST(PosixSystem, RequestsAreKeptFromTheStartAndNoneEndsTheProcess) {
     const pid_t child = fork();
     if (child == 0) {
         platform::PosixSystem system;
+        std::raise(SIGTERM);
         system.WatchTermination(true);
+        const bool kept = system.TakeTerminationRequest();
         for (int i = 0; i < 50; ++i) std::raise(i % 2 ? SIGTERM : SIGINT);
         const bool once = system.TakeTerminationRequest() && !system.TakeTerminationRequest();
+        std::raise(SIGHUP);
         system.WatchTermination(false);
         for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::raise(signal);
-        system.WatchTermination(true);
-        const bool dropped = !system.TakeTerminationRequest();
-        _exit(once && dropped ? 0 : 2);
+        _exit(kept && once ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not one request, or an unwatched one kept";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the early request lost, or a burst not one";
 }
 
 }  // namespace

@@ -86,6 +86,32 @@ void CheckLimits() {
     }
 }
 
+namespace {
+
+// Once caught, requests to end are caught until the process exits: one that comes during
+// start-up waits for the program to take it, and a burst of them, or one that comes while the
+// program gives the display back or after, must not kill it on its way out. Should the end
+// hang, SIGKILL remains, and the mode guardian.
+void CatchTermination() {
+    static bool caught = false;
+    if (std::exchange(caught, true)) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A terminal closed under the program asks it to end like SIGTERM does.
+    sigaction(SIGHUP, &sa, nullptr);
+    // A display server that goes away must end the program with a word, not kill it
+    // silently on the next write to its socket.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace
+
 PosixSystem::PosixSystem() {
     int expected = -1;
     // One descriptor where a self-pipe takes two: the program must run on few.
@@ -95,6 +121,7 @@ PosixSystem::PosixSystem() {
         ::close(wake_);
         wake_ = -1;
     }
+    CatchTermination();
 }
 
 PosixSystem::~PosixSystem() {
@@ -157,27 +184,11 @@ std::vector<std::uint8_t> PosixSystem::ReadFile(const std::string& path, std::si
 void PosixSystem::WatchTermination(bool on) {
     if (on == watching_) return;
     watching_ = on;
-    if (!on) return;
-    DrainWake();
-    terminationRequested = 0;
-    // Once caught, requests to end are caught until the process exits: a burst of them, or
-    // one that comes while the program gives the display back or after, must not kill it on
-    // its way out. Should the end hang, SIGKILL remains, and the mode guardian.
-    static bool caught = false;
-    if (std::exchange(caught, true)) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    // A terminal closed under the program asks it to end like SIGTERM does.
-    sigaction(SIGHUP, &sa, nullptr);
-    // A display server that goes away must end the program with a word, not kill it
-    // silently on the next write to its socket.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
+    // Taken or not, the run is over: what came stays unanswered.
+    if (!on) {
+        terminationRequested = 0;
+        DrainWake();
+    }
 }
 
 void PosixSystem::DrainWake() {
