@@ -51,39 +51,37 @@ void OpenStandardDescriptors() {
     }
 }
 
-void CheckLimits() {
-    // As many descriptors as the program holds at once, beside those it was started with.
+std::string CheckLimits() {
+    // As many descriptors as the program holds at once, beside those it was started with
+    // (standard ones it was started without are opened, and counted, too).
     rlimit files{};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
         // Those open below the limit take its room; a limit this low is counted through.
-        int inUse = 0;
+        int inUse = 3;
         const rlim_t counted = std::min<rlim_t>(files.rlim_cur, 4096);
-        for (int fd = 0; fd < static_cast<int>(counted); ++fd)
+        for (int fd = 3; fd < static_cast<int>(counted); ++fd)
             if (::fcntl(fd, F_GETFD) >= 0) ++inUse;
         const rlim_t needed = static_cast<rlim_t>(inUse + kOwnDescriptors);
-        if (files.rlim_cur < needed) {
-            rlimit raised = files;
-            raised.rlim_cur = files.rlim_max;
-            if (files.rlim_max < needed || ::setrlimit(RLIMIT_NOFILE, &raised) != 0)
-                throw DriverError("too few file descriptors: the limit (ulimit -n) is " +
-                                  std::to_string(files.rlim_cur) + ", and the program needs " +
-                                  std::to_string(needed));
-        }
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (files.rlim_cur < needed &&
+            (files.rlim_max < needed || ::setrlimit(RLIMIT_NOFILE, &raised) != 0))
+            return "too few file descriptors: the limit (ulimit -n) is " +
+                   std::to_string(files.rlim_cur) + ", and the program needs " +
+                   std::to_string(needed);
     }
     // Libraries' parsers (fontconfig's) recurse on the main thread's stack.
     rlimit stack{};
     if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
         stack.rlim_cur < kStackBytes) {
         rlimit raised = stack;
-        raised.rlim_cur = stack.rlim_max == RLIM_INFINITY
-                              ? kStackBytes
-                              : std::min<rlim_t>(stack.rlim_max, kStackBytes);
+        raised.rlim_cur = std::min<rlim_t>(stack.rlim_max, kStackBytes);
         if (raised.rlim_cur < kStackBytes || ::setrlimit(RLIMIT_STACK, &raised) != 0)
-            throw DriverError("too small a stack: the limit (ulimit -s) is " +
-                              std::to_string(stack.rlim_cur / 1024) +
-                              " KiB, and the program needs " + std::to_string(kStackBytes / 1024) +
-                              " KiB");
+            return "too small a stack: the limit (ulimit -s) is " +
+                   std::to_string(stack.rlim_cur / 1024) + " KiB, and the program needs " +
+                   std::to_string(kStackBytes / 1024) + " KiB";
     }
+    return {};
 }
 
 namespace {

@@ -22,9 +22,9 @@ inline constexpr int kOwnDescriptors = 5;
 inline constexpr unsigned long kStackBytes = 1024 * 1024;
 
 // Raises the soft limits on descriptors and stack where they are below what the program
-// needs and the hard limits allow; throws DriverError with the one line where they do not.
-// Called before anything opens a file.
-void CheckLimits();
+// needs and the hard limits allow; where they do not, the cause for the one line, else
+// empty. Called before anything opens a file.
+std::string CheckLimits();
 
 class PosixSystem final : public System {
   public:

@@ -17,51 +17,47 @@ std::atomic<int> realStderr{STDERR_FILENO};
 
 StderrCapture::StderrCapture() {
     std::fflush(stderr);
-    // In memory, not a pipe: a library that writes much must not block on a reader.
-    memory_ = memfd_create("stderr", MFD_CLOEXEC);
-    if (memory_ < 0) return;
     saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0 || dup2(memory_, STDERR_FILENO) < 0) {
-        if (saved_ >= 0) close(saved_);
-        close(memory_);
-        saved_ = memory_ = -1;
+    if (saved_ < 0) return;
+    // In memory, not a pipe: a library that writes much must not block on a reader. Opened
+    // in the place of standard error, so the capture holds one descriptor more, not two:
+    // the program must start on few.
+    close(STDERR_FILENO);
+    const int memory = memfd_create("stderr", 0);
+    if (memory != STDERR_FILENO) {
+        if (memory >= 0) close(memory);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
         return;
     }
     realStderr = saved_;
 }
 
 StderrCapture::~StderrCapture() {
-    if (memory_ < 0) return;
-    End();
     // Nothing went wrong: what the libraries said goes where they meant it to.
-    char buffer[4096];
-    ssize_t n;
-    lseek(memory_, 0, SEEK_SET);
-    while ((n = read(memory_, buffer, sizeof buffer)) > 0)
-        if (write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) != n) break;
-    close(memory_);
+    const std::string text = End();
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, text.data(), text.size());
 }
 
-void StderrCapture::End() {
-    if (saved_ < 0) return;
+std::string StderrCapture::End() {
+    if (saved_ < 0) return {};
     std::fflush(stderr);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    lseek(STDERR_FILENO, 0, SEEK_SET);
+    while (text.size() < 64 * 1024 && (n = read(STDERR_FILENO, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
     dup2(saved_, STDERR_FILENO);
     realStderr = STDERR_FILENO;
     close(saved_);
     saved_ = -1;
+    return text;
 }
 
 std::string StderrCapture::Take() {
-    if (memory_ < 0) return {};
-    End();
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    lseek(memory_, 0, SEEK_SET);
-    while (text.size() < 64 * 1024 && (n = read(memory_, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    close(memory_);
-    memory_ = -1;
+    const std::string text = End();
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();

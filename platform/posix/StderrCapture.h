@@ -20,10 +20,10 @@ class StderrCapture {
     std::string Take();
 
   private:
-    void End();
+    // Puts standard error back; what was written meanwhile.
+    std::string End();
 
-    int saved_ = -1;   // standard error as it was
-    int memory_ = -1;  // what was written meanwhile
+    int saved_ = -1;  // standard error as it was
 };
 
 // Where a line must go now to reach the person: standard error, or where it was before a

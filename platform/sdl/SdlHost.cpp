@@ -40,13 +40,16 @@ class PosixConsole final : public Console {
 
 }  // namespace
 
+std::string CheckProcessLimits() {
+    return CheckLimits();
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<PosixConsole>();
 }
 
 std::unique_ptr<Host> OpenHost() {
     OpenStandardDescriptors();
-    CheckLimits();
     return std::make_unique<SdlHost>();
 }
 

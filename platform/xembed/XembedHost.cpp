@@ -29,7 +29,6 @@ std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
     if (request.kind != SaverRequest::Kind::GivenWindow)
         throw DriverError("this way of running as a screensaver is for Windows");
     OpenStandardDescriptors();
-    CheckLimits();
     return std::make_unique<XembedHost>(request.window);
 }
 
