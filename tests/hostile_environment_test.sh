@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The built program where the environment goes wrong, under Xvfb: a 30-bit screen; its mode
+# The built program where the environment goes wrong, under Xvfb: a 30-bit screen, also as
+# the XScreenSaver hack (and at 16, 24 and 8 bits); its mode
 # guardian (kills of its whole process group, also on few descriptors or with a driver list; a
 # stopped guardian; a burst of SIGTERM; the desktop's mode changed while away); start-up
 # failures that must be one line (too few descriptors or stack, no process for the guardian, a
@@ -58,6 +59,17 @@ return_with_strip() {  # DIR MAKE_STRIP
   sleep 0.5
 }
 
+# White text in the corner, coloured strip in the banner, black around it: a 640x480 screen.
+frame_right() {  # WHAT FILE
+  local white banner black
+  white=$(convert "$2" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
+  banner=$(convert "$2" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+  black=$(convert "$2" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
+  check "$1: the text is white (${white:-no} pure white pixels)" test "${white:-0}" -gt 300
+  check "$1: the banner shows the strip (${banner:-no} lit pixels)" test "${banner:-0}" -gt 1500
+  check "$1: the rest is black (brightest ${black:-unknown})" test "${black:-1}" -eq 0
+}
+
 # ---- a 30-bit screen ---------------------------------------------------------------------
 XVFB_SCREEN=640x480x30 xvfb_start || exit 1
 dir=$(make_dir deep)
@@ -66,15 +78,37 @@ check "30-bit: a window appeared" test -n "$window"
 check "30-bit: no OpenGL library is loaded" eval "! grep -q libGL /proc/$pid/maps"
 echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
 xvfb_screenshot "$work/deep.png"
-# White text in the corner, coloured strip in the banner, black around it.
-white=$(convert "$work/deep.png" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
-banner=$(convert "$work/deep.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
-black=$(convert "$work/deep.png" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
-check "30-bit: the text is white ($white pure white pixels)" test "$white" -gt 300
-check "30-bit: the banner shows the strip ($banner lit pixels)" test "$banner" -gt 1500
-check "30-bit: the rest is black (brightest $black)" test "$black" -eq 0
+frame_right "30-bit" "$work/deep.png"
 click_ends "30-bit"
 xvfb_stop
+
+# ---- the hack on every depth -----------------------------------------------------------------
+# As XScreenSaver runs it, on the root window: drawn at 16, 24 and 30 bits; refused at 8.
+for depth in 8 16 24 30; do
+  XVFB_SCREEN=640x480x$depth xvfb_start || exit 1
+  dir=$(make_dir "hack-$depth")
+  "$dir/tarnavel" -root 2>"$dir/err" &
+  pid=$!
+  started+=("$pid")
+  if [ "$depth" -eq 8 ]; then
+    wait_end
+    check "hack at 8 bits: exits 1 (got $status)" test "$status" -eq 1
+    check "hack at 8 bits: one line, naming the depth ($(head -c 200 "$dir/err"))" \
+      eval "test \"\$(wc -l <'$dir/err')\" -eq 1 && grep -q 'depth of 8' '$dir/err'"
+  else
+    for i in $(seq 50); do
+      xvfb_screenshot "$work/hack.png"
+      [ "$(convert "$work/hack.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)" -gt 1500 ] && break
+      sleep 0.1
+    done
+    frame_right "hack at $depth bits" "$work/hack.png"
+    kill -TERM "$pid"
+    wait_end
+    check "hack at $depth bits: SIGTERM ends it with 0 (got $status), nothing on stderr ($(head -c 200 "$dir/err"))" \
+      test "$status" -eq 0 -a ! -s "$dir/err"
+  fi
+  xvfb_stop
+done
 
 # ---- the mode guardian: kills, a stopped guardian, a burst of SIGTERM, a mode changed away ----
 # A 1024x768 screen with real 640x480 and 800x600 modes: the program switches to 640x480, and

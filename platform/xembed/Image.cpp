@@ -16,8 +16,10 @@ namespace {
 
 constexpr int kHostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
-bool Channel8(unsigned long mask) {
-    return mask != 0 && (mask >> std::countr_zero(mask)) == 0xFF;
+// 8 bits a channel, or 10 (a 30-bit screen): both are widened to.
+bool WideChannel(unsigned long mask) {
+    const unsigned long bits = mask != 0 ? mask >> std::countr_zero(mask) : 0;
+    return bits == 0xFF || bits == 0x3FF;
 }
 
 }  // namespace
@@ -94,8 +96,8 @@ ScalerTarget Image::Target(const PixelFormat& format) const {
     if (image_->bits_per_pixel == 16 && image_->red_mask == format.redMask &&
         image_->green_mask == format.greenMask && image_->blue_mask == format.blueMask)
         t.bytesPerPixel = 2;
-    if (image_->bits_per_pixel == 32 && Channel8(image_->red_mask) &&
-        Channel8(image_->green_mask) && Channel8(image_->blue_mask)) {
+    if (image_->bits_per_pixel == 32 && WideChannel(image_->red_mask) &&
+        WideChannel(image_->green_mask) && WideChannel(image_->blue_mask)) {
         t.bytesPerPixel = 4;
         t.wide = {static_cast<std::uint32_t>(image_->red_mask),
                   static_cast<std::uint32_t>(image_->green_mask),
