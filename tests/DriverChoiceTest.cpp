@@ -133,6 +133,13 @@ TEST(DriverChoice, WaylandFirstWhereItHasWhatIsNeededElseX11Silently) {
          "",
          false},
         {"a list with x11 but no DISPLAY", {"dummy,x11", "", "", ""}, absent, false, "", "", false},
+        {"named wayland with no runtime directory: SDL's start says why",
+         {"wayland", ":0", "", ""},
+         usable,
+         false,
+         "",
+         "",
+         false},
         {"named dummy is the user's", {"dummy", ":0", "", "/run/u"}, usable, false, "", "", false},
     };
     for (const auto& c : cases) {

@@ -44,6 +44,8 @@ DriverEnvironment DriverEnvironment::OfProcess() {
 DriverPlan PlanDrivers(const DriverEnvironment& env, const std::vector<std::string>& available,
                        const std::function<CompositorAnswer()>& ask) {
     DriverPlan plan;
+    // As libwayland finds its socket; asked without either it would complain on stderr.
+    const bool reachable = !env.runtimeDir.empty() || env.waylandDisplay.starts_with('/');
     // Named by the user: SDL takes it as it is (a hint does not override the environment),
     // trying each name of a list in turn, and a compositor named first that lacks something
     // gets the one line.
@@ -56,11 +58,9 @@ DriverPlan PlanDrivers(const DriverEnvironment& env, const std::vector<std::stri
                 plan.mayPickX11 = !env.x11Display.empty();
             at = comma == std::string_view::npos ? comma : comma + 1;
         }
-        if (Is(first, "wayland")) plan.problem = Problem(ask());
+        if (Is(first, "wayland") && reachable) plan.problem = Problem(ask());
         return plan;
     }
-    // As libwayland finds its socket; asked without either it would complain on stderr.
-    const bool reachable = !env.runtimeDir.empty() || env.waylandDisplay.starts_with('/');
     const CompositorAnswer answer = reachable ? ask() : CompositorAnswer{};
     const bool wayland = answer.state == CompositorAnswer::State::Usable;
     std::vector<std::string_view> order;

@@ -129,6 +129,8 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
             StderrCapture libraries;
             up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
             if (!up) cause = libraries.Take();
+            // libwayland begins its lines with a word the program's line has already.
+            if (cause.starts_with("error: ")) cause.erase(0, 7);
         }
         if (!up) {
             // A refused authorisation, say, says more than SDL's list of drivers that were not
