@@ -15,6 +15,9 @@ for tool in Xvfb xdotool xmessage xrandr xwd convert xauth; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
+# Descriptors this script was started with (a test runner's) are not the program's: its
+# fewest are counted from the standard three.
+for fd in {3..19}; do eval "exec $fd>&-"; done
 
 work=$(mktemp -d)
 chmod 755 "$work"

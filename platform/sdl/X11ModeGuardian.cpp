@@ -139,8 +139,8 @@ void PutBack(::Display* d, ScreenState& state) {
     const bool randr = d && HasRandr(d);
     const bool noted = randr && Note(d, state);
     if (d) XCloseDisplay(d);
-    // Without a word the server was not reached; SDL will say why.
-    if (d) {
+    // Without a word the server was not reached (SDL will say why), or its set-up not read.
+    if (noted || (d && !randr)) {
         const char first = noted ? kWatching : kNoRandr;
         while (send(3, &first, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
