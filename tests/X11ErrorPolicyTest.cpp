@@ -45,7 +45,7 @@ class X11ErrorPolicy : public ::testing::Test {
         XSetErrorHandler(OuterHandler);
         x11::BeginErrorPolicy("Tarnavel");
         XSetErrorHandler(SdlsHandler);  // SDL's video starts
-        x11::InstallErrorPolicy();
+        x11::InstallErrorPolicy("Tarnavel");
         policy_ = Current();
         chainedCodes.clear();
     }
@@ -93,7 +93,7 @@ TEST_F(X11ErrorPolicy, EveryStartBeginsRunningAndTheEndPutsBackWhatWasThere) {
     x11::SetEnding(true);
     // Installed again over itself (a second start of SDL's video that found it in place):
     // it must not chain to itself, and the start is not an end.
-    x11::InstallErrorPolicy();
+    x11::InstallErrorPolicy("Tarnavel");
     EXPECT_FALSE(x11::Ending());
     EXPECT_EQ(Current(), policy_);
     EXPECT_TRUE(Chained(BadWindow, X_TranslateCoords));

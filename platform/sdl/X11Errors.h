@@ -1,7 +1,7 @@
 // How the driver takes what Xlib reports. An X error about a window that is already gone
 // (the window manager's frame, torn down as the program's window leaves) is no fault of a
 // program that has begun to end; every other error goes on to the handler SDL installed. A
-// lost connection ends the process with one line and status 1.
+// lost connection ends the process (platform/x11/LostConnection.h).
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ namespace platform::sdl::x11 {
 // from now on takes a lost connection (also one SDL's start meets): `program` begins its line.
 void BeginErrorPolicy(const std::string& program);
 // Put in front of the handlers installed now (SDL's): call once SDL's video has started.
-void InstallErrorPolicy();
+void InstallErrorPolicy(const std::string& program);
 // Puts back what BeginErrorPolicy found; call once SDL's video has ended.
 void EndErrorPolicy();
 
