@@ -11,8 +11,9 @@ TARNAVEL_PACKAGES=(
 )
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
 # managers (openbox, i3, mutter) and compositors (weston, sway, mutter's) with Xwayland, X
-# clients and xauth (a server that asks for a cookie), the XScreenSaver daemon, OCR, D-Bus's autolaunch (which the program must not set
-# off), the package checkers, a minimal Debian, and the Windows cross build with Wine.
+# clients and xauth (for a server that asks for a cookie), the XScreenSaver daemon, OCR,
+# D-Bus's autolaunch (which the program must not set off), the package checkers, a minimal
+# Debian, and the Windows cross build with Wine.
 # The gates of the test command: clang-format-14 pinned, so a newer release does not move
 # what counts as formatted, and shellcheck.
 TARNAVEL_LINT_PACKAGES=(clang-format-14 shellcheck)

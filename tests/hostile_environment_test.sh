@@ -11,7 +11,7 @@
 set -u
 program=${1:?usage: hostile_environment_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xmessage xrandr xwd convert xauth; do
+for tool in Xvfb xdotool xmessage xrandr xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
@@ -250,7 +250,9 @@ one_line_rows=(
   "ulimit -n $((fewest - 1))|file descriptors|ulimit -n $((fewest - 1))"
   "ulimit -s 64|stack|ulimit -s 64"
 )
-if [ "$(id -u)" -eq 0 ]; then
+if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null; then
+  echo "skip: no fork (root forks past any limit, and setpriv is not installed)"
+elif [ "$(id -u)" -eq 0 ]; then
   # Root forks past any process limit: as nobody, with a limit of one process, it cannot. A
   # sanitizer build's leak check at the end would need a process too.
   one_line_rows+=("no fork|keeps the desktop's mode|export LSAN_OPTIONS=\"\${LSAN_OPTIONS-}:detect_leaks=0\" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1 && exec \"\$0\"' \"\$0\"")
@@ -290,20 +292,24 @@ check "ulimit -S -s 64: a click ends it with 0 (got $status), nothing on stderr"
 xvfb_stop
 
 # A wrong or missing authorisation: the reason the server gave is the line's cause.
-: >"$work/good.auth"
-: >"$work/bad.auth"
-xauth -q -f "$work/good.auth" add :0 MIT-MAGIC-COOKIE-1 00112233445566778899aabbccddeeff
-XVFB_ARGS="-auth $work/good.auth" xvfb_start || exit 1
-xauth -q -f "$work/bad.auth" add "$DISPLAY" MIT-MAGIC-COOKIE-1 ffeeddccbbaa99887766554433221100
-for auth in bad.auth none; do
-  dir=$(make_dir "auth-$auth")
-  XAUTHORITY=$work/$auth timeout -s KILL 10 "$dir/tarnavel" 2>"$dir/err" >/dev/null
-  status=$?
-  one_line "XAUTHORITY $auth" "cannot open the display: "
-done
-check "a wrong cookie: the server's reason given" grep -q 'MIT-MAGIC-COOKIE' "$work/auth-bad.auth/err"
-check "no cookie: the server's reason given" grep -q 'Authorization required' "$work/auth-none/err"
-xvfb_stop
+if command -v xauth >/dev/null; then
+  : >"$work/good.auth"
+  : >"$work/bad.auth"
+  xauth -q -f "$work/good.auth" add :0 MIT-MAGIC-COOKIE-1 00112233445566778899aabbccddeeff
+  XVFB_ARGS="-auth $work/good.auth" xvfb_start || exit 1
+  xauth -q -f "$work/bad.auth" add "$DISPLAY" MIT-MAGIC-COOKIE-1 ffeeddccbbaa99887766554433221100
+  for auth in bad.auth none; do
+    dir=$(make_dir "auth-$auth")
+    XAUTHORITY=$work/$auth timeout -s KILL 10 "$dir/tarnavel" 2>"$dir/err" >/dev/null
+    status=$?
+    one_line "XAUTHORITY $auth" "cannot open the display: "
+  done
+  check "a wrong cookie: the server's reason given" grep -q 'MIT-MAGIC-COOKIE' "$work/auth-bad.auth/err"
+  check "no cookie: the server's reason given" grep -q 'Authorization required' "$work/auth-none/err"
+  xvfb_stop
+else
+  echo "skip: a wrong authorisation (xauth is not installed)"
+fi
 
 # The X server lost in the first moments, a few tries at each.
 for ms in 0 10 25 50 100; do
