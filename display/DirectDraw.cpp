@@ -289,26 +289,36 @@ DirectDrawSurface7 DirectDraw7::CreateSurface(DDSURFACEDESC2& desc) {
 
 DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
                                                       DDSURFACEDESC2& desc) {
-    return AtBoundary("CreateSurfaceFromFile", DDERR_GENERIC, [&] {
-        Device& d = Get("CreateSurfaceFromFile", [&] {
-            return CallText("", "CreateSurfaceFromFile").Quote(path).Desc(desc).Done();
+    // Told what became of the read, once it was tried: the system may show why it failed.
+    platform::System* reader = nullptr;
+    try {
+        DirectDrawSurface7 surface = AtBoundary("CreateSurfaceFromFile", DDERR_GENERIC, [&] {
+            Device& d = Get("CreateSurfaceFromFile", [&] {
+                return CallText("", "CreateSurfaceFromFile").Quote(path).Desc(desc).Done();
+            });
+            if (!(desc.lFlags & DDSD_CAPS) || desc.ddsCaps.lCaps != DDSCAPS_OFFSCREENPLAIN)
+                Raise(DDERR_INVALIDCAPS, "CreateSurfaceFromFile: only off-screen plain surfaces");
+            reader = d.system;
+            const std::vector<std::uint8_t> file = d.system->ReadFile(path, kMaxBitmapFileBytes);
+            try {
+                const bmp::Image image = bmp::Decode(file);
+                std::int32_t width = (desc.lFlags & DDSD_WIDTH) ? desc.lWidth : image.width;
+                std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
+                DirectDrawSurface7 made(NewSurface(impl_, width, height));
+                made.impl_->pixels = bmp::Convert(image, width, height, made.impl_->format);
+                made.impl_->record.Unknown();
+                return made;
+            } catch (const bmp::DecodeError& e) {
+                Raise(platform::kErrInvalidFileFormat,
+                      "Invalid file format: " + d.system->NativePath(path) + ": " + e.what());
+            }
         });
-        if (!(desc.lFlags & DDSD_CAPS) || desc.ddsCaps.lCaps != DDSCAPS_OFFSCREENPLAIN)
-            Raise(DDERR_INVALIDCAPS, "CreateSurfaceFromFile: only off-screen plain surfaces");
-        const std::vector<std::uint8_t> file = d.system->ReadFile(path, kMaxBitmapFileBytes);
-        try {
-            const bmp::Image image = bmp::Decode(file);
-            std::int32_t width = (desc.lFlags & DDSD_WIDTH) ? desc.lWidth : image.width;
-            std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
-            DirectDrawSurface7 surface(NewSurface(impl_, width, height));
-            surface.impl_->pixels = bmp::Convert(image, width, height, surface.impl_->format);
-            surface.impl_->record.Unknown();
-            return surface;
-        } catch (const bmp::DecodeError& e) {
-            Raise(platform::kErrInvalidFileFormat,
-                  "Invalid file format: " + d.system->NativePath(path) + ": " + e.what());
-        }
-    });
+        reader->PictureRead(path, platform::Error(0, ""));
+        return surface;
+    } catch (const platform::Error& e) {
+        if (reader) reader->PictureRead(path, e);
+        throw;
+    }
 }
 
 std::int32_t DirectDraw7::TestCooperativeLevel() {

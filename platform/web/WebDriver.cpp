@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "platform/Clock.h"
+#include "platform/ErrorLine.h"
 
 // The page's side, in driver.js.
 extern "C" {
@@ -22,6 +21,8 @@ void web_presented(double convertAndPutMs);
 int web_page_folder(char* out, int size);
 int web_fetch(const char* url, double maxBytes, double* size, char* detail, int detailSize);
 void web_fetched(std::uint8_t* to);
+void web_report(const char* line);
+void web_note(const char* name, const char* line);
 }
 
 namespace platform::web {
@@ -41,6 +42,7 @@ void WebDriver::CreateWindow(const WindowDesc& desc) {
     if (!web_open()) throw DriverError("the page has no canvas with the id \"screen\"");
     checks_.WindowCreated();
     windowCreated_ = true;
+    caption_ = desc.caption;
     activity_.Update({.shown = false, .minimised = web_hidden() != 0, .focused = true});
 }
 
@@ -161,7 +163,15 @@ std::vector<std::uint8_t> WebDriver::ReadFile(const std::string& path, std::size
 }
 
 void WebDriver::ReportError(const std::string& line, Report) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    web_report(line.c_str());
+}
+
+void WebDriver::PictureRead(const std::string& path, const Error& failure) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string line =
+        failure.Number() ? ErrorLine(caption_, Report::Failure, failure.Number(), failure.what())
+                         : "";
+    web_note(name.c_str(), line.c_str());
 }
 
 }  // namespace platform::web

@@ -62,15 +62,16 @@ def rgba_of_565(data):
 
 class Run:
     def __init__(self, build, reference):
-        self.build = os.path.abspath(build)
+        # The page as it is deployed: its folder, which holds nothing else.
+        self.page = os.path.join(os.path.abspath(build), 'page')
         self.reference = reference
         self.out = os.path.join(build, 'test-output')
         os.makedirs(self.out, exist_ok=True)
         with tempfile.TemporaryDirectory() as folder:
             frames = os.path.join(folder, 'reference.json')
-            subprocess.run([reference, 'frames', build, frames], check=True)
+            subprocess.run([reference, 'frames', self.page, frames], check=True)
             self.expected = json.load(open(frames))
-        self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
+        self.server = cdp.Server(self.page, {'ok': {}, 'missing': {'texture.bmp': b''},
                                          'garbled': {'texture.bmp': GARBLED},
                                          'huge': {'texture.bmp': HUGE},
                                          'refused': {'texture.bmp': http.HTTPStatus.FORBIDDEN},
@@ -304,7 +305,7 @@ class Run:
         return None if text and needed in text else 'the page says %r' % text
 
     def from_a_file_it_asks_for_a_server(self):
-        return self.says_what_is_needed('file://' + os.path.join(self.build, 'index.html'), None,
+        return self.says_what_is_needed('file://' + os.path.join(self.page, 'index.html'), None,
                                         'needs to be served by a web server')
 
     def without_webassembly_it_says_so(self):

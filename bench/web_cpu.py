@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""The page's processor cost beside a peer page's, as figures (no verdicts): two headless
+Chromiums at once, each with a viewport of 1280 x 960, one showing the page and one
+bench/web_peer.html (a whole 640 x 480 putImageData every animation frame). After SETTLE
+seconds (5), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core taken
+by each browser's renderer and GPU process (utime + stime from /proc), and the animation
+frames a second each page flipped. The page's rate is its driver's count of flips.
+
+Usage: bench/web_cpu.py [PAGE_DIR]   (default build/web/page, built with the web preset)"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'web'))
+import cdp  # noqa: E402
+
+PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'web_peer.html')
+SETTLE = float(os.environ.get('SETTLE', 5))
+MEASURE = float(os.environ.get('MEASURE', 10))
+WINDOWS = int(os.environ.get('WINDOWS', 3))
+HZ = os.sysconf('SC_CLK_TCK')
+KINDS = ('renderer', 'gpu-process')
+VIEWPORT = (1280, 960)
+
+
+def descendants(root):
+    """The processes under `root`, by /proc's parent links."""
+    children = {}
+    for name in os.listdir('/proc'):
+        if name.isdigit():
+            try:
+                stat = open('/proc/%s/stat' % name).read()
+            except OSError:
+                continue
+            parent = int(stat[stat.rindex(')') + 2:].split()[1])
+            children.setdefault(parent, []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo += children.get(pid, [])
+    return found
+
+
+def ticks_by_kind(browser):
+    """utime + stime of the browser's renderers and of its GPU process, in clock ticks."""
+    ticks = dict.fromkeys(KINDS, 0)
+    for pid in descendants(browser.process.pid):
+        try:
+            # Chromium's children write their arguments over their first one.
+            words = open('/proc/%d/cmdline' % pid).read().replace('\0', ' ').split()
+            stat = open('/proc/%d/stat' % pid).read()
+        except OSError:
+            continue
+        kind = next((w[len('--type='):] for w in words if w.startswith('--type=')), None)
+        if kind in ticks:
+            fields = stat[stat.rindex(')') + 2:].split()
+            ticks[kind] += int(fields[11]) + int(fields[12])
+    return ticks
+
+
+class Page:
+    def __init__(self, name, url, frames):
+        self.name, self.frames = name, frames
+        self.browser = cdp.Browser()
+        target, self.session = self.browser.open()
+        # The window's size less what headless Chromium keeps for its own bars is the viewport.
+        bars = self.browser.evaluate(self.session, '[outerWidth - innerWidth, outerHeight - innerHeight]')
+        window = self.browser.send('Browser.getWindowForTarget', {'targetId': target})['windowId']
+        self.browser.send('Browser.setWindowBounds', {'windowId': window, 'bounds': {
+            'width': VIEWPORT[0] + bars[0], 'height': VIEWPORT[1] + bars[1]}})
+        self.browser.send('Page.navigate', {'url': url}, self.session)
+        if not self.browser.wait_for(self.session, self.frames, 15):
+            raise RuntimeError('%s: no frames within 15 s' % name)
+        viewport = self.browser.evaluate(self.session, '[innerWidth, innerHeight, devicePixelRatio]')
+        if viewport != [*VIEWPORT, 1]:
+            raise RuntimeError('%s: the viewport is %r, not 1280 x 960 at ratio 1' % (name, viewport))
+
+    def sample(self):
+        return time.monotonic(), self.browser.evaluate(self.session, self.frames), ticks_by_kind(self.browser)
+
+    def close(self):
+        self.browser.close()
+
+
+def figures(before, after):
+    seconds = after[0] - before[0]
+    share = {k: 100.0 * (after[2][k] - before[2][k]) / HZ / seconds for k in KINDS}
+    return (after[1] - before[1]) / seconds, share['renderer'], share['gpu-process']
+
+
+def main():
+    page_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build/web/page')
+    if not os.path.isfile(os.path.join(page_dir, 'tarnavel.wasm')):
+        print('web_cpu.py: %s holds no built page' % page_dir, file=sys.stderr)
+        return 1
+    server = cdp.Server(page_dir, {'page': {}, 'peer': {'index.html': open(PEER, 'rb').read()}})
+    pages = []
+    try:
+        pages.append(Page('page', server.base + 'page/', 'window.Module?.presentStats?.frames'))
+        pages.append(Page('peer', server.base + 'peer/', 'window.peer?.frames'))
+        time.sleep(SETTLE)
+        print('%s beside bench/web_peer.html, 1280 x 960, %g s windows, share of one core' % (
+            page_dir, MEASURE))
+        print('%-8s %6s %11s %7s %7s   %6s %11s %7s %7s   %6s' % (
+            'window', 'fps', 'renderer %', 'GPU %', 'sum %', 'peer', 'renderer %', 'GPU %', 'sum %', 'ratio'))
+        ratios = []
+        for window in range(WINDOWS):
+            before = [p.sample() for p in pages]
+            time.sleep(MEASURE)
+            after = [p.sample() for p in pages]
+            (rate, renderer, gpu), (peer_rate, peer_renderer, peer_gpu) = (
+                figures(b, a) for b, a in zip(before, after))
+            ratio = (renderer + gpu) / (peer_renderer + peer_gpu)
+            ratios.append(ratio)
+            print('%-8d %6.1f %11.1f %7.1f %7.1f   %6.1f %11.1f %7.1f %7.1f   %5.2fx' % (
+                window + 1, rate, renderer, gpu, renderer + gpu,
+                peer_rate, peer_renderer, peer_gpu, peer_renderer + peer_gpu, ratio))
+        print('page / peer: %.2fx to %.2fx' % (min(ratios), max(ratios)))
+    finally:
+        for page in pages:
+            page.close()
+        server.close()
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
