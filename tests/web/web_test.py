@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The page in headless Chromium, served from 127.0.0.1 and driven over the DevTools protocol:
-its first frame against the headless display's, the animation and its rate line, a hidden
-tab, the click that ends it, a missing and a garbled strip, and the pages that say what is
-needed. Usage: web_test.py BUILD_DIR WEB_REFERENCE. Exit 77 when chromium or
-python3-websocket is missing."""
+the folder deployed, its first frame against the headless display's, the animation and its
+rate line, a hidden tab, the click that ends it, a missing and a garbled strip, the pages that
+say what is needed, the picture's scaling and name, the note when the strip is gone on coming
+back, the loading line and the strip asked again on a second visit. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
+cases, or those named). Exit 77 when chromium or python3-websocket is missing."""
 
 import base64
 import http
@@ -64,11 +65,14 @@ STRIP_GONE = {
 
 # A frame as the window shows it, against the frame scaled to the canvas's place smoothly and
 # sampled (every pixel a block): each the mean difference per channel over the rate line's
-# band. `shot` is a PNG of the window, `frame` the canvas's RGBA (base64 both).
+# band where the two differ. `shot` is a PNG of the window, `frame` the canvas's RGBA (base64
+# both).
 COMPARE_SCALED = r'''(async (shot, frame, band) => {
   const canvas = document.getElementById('screen'), w = canvas.width, h = canvas.height;
   const box = canvas.getBoundingClientRect(), scale = Math.min(box.width / w, box.height / h);
-  const left = box.left + (box.width - w * scale) / 2, top = box.top + (box.height - h * scale) / 2;
+  // The browser puts the picture on whole pixels, and smooths it bilinearly.
+  const left = Math.round(box.left + (box.width - w * scale) / 2);
+  const top = Math.round(box.top + (box.height - h * scale) / 2);
   const bytes = s => Uint8ClampedArray.from(atob(s), c => c.charCodeAt(0));
   const source = new OffscreenCanvas(w, h);
   source.getContext('2d').putImageData(new ImageData(bytes(frame), w, h), 0, 0);
@@ -83,18 +87,23 @@ COMPARE_SCALED = r'''(async (shot, frame, band) => {
     g.fillStyle = '#000';
     g.fillRect(0, 0, image.width, image.height);
     g.imageSmoothingEnabled = smooth;
+    g.imageSmoothingQuality = 'low';
     g.drawImage(source, left, top, w * scale, h * scale);
   });
   const [y0, y1] = [Math.floor(top + band[0] * scale), Math.ceil(top + (band[0] + band[2]) * scale)];
   const [x0, x1] = [Math.floor(left), Math.ceil(left + band[1] * scale)];
-  const differ = want => {
-    let sum = 0, n = 0;
-    for (let y = y0; y < y1; y++)
-      for (let x = x0; x < x1; x++)
-        for (let k = 0; k < 3; k++, n++) sum += Math.abs(seen[(y * image.width + x) * 4 + k] - want[(y * image.width + x) * 4 + k]);
-    return sum / n;
-  };
-  return {smooth: differ(scaled(true)), sharp: differ(scaled(false)), scale: scale * devicePixelRatio};
+  const smooth = scaled(true), sharp = scaled(false), sums = {smooth: 0, sharp: 0};
+  let n = 0;
+  // Only where the two ways differ: elsewhere (black, the middle of wide strokes) both agree.
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++)
+      for (let k = 0, i = (y * image.width + x) * 4; k < 3; k++, i++)
+        if (Math.abs(smooth[i] - sharp[i]) > 16) {
+          sums.smooth += Math.abs(seen[i] - smooth[i]);
+          sums.sharp += Math.abs(seen[i] - sharp[i]);
+          n++;
+        }
+  return {smooth: sums.smooth / n, sharp: sums.sharp / n, scale: scale * devicePixelRatio, n: n};
 })'''
 
 
@@ -393,11 +402,10 @@ class Run:
             got = self.browser.evaluate(session, '%s(%s, %s, %s)' % (
                 COMPARE_SCALED, json.dumps(shot), json.dumps(base64.b64encode(before).decode()),
                 json.dumps([top, width, height])))
-            nearer = 'sharp' if got['sharp'] < got['smooth'] else 'smooth'
-            if nearer != ('sharp' if sharp else 'smooth'):
-                return '%dx%d (scale %.2f): the rate line is nearer the frame scaled %s (%.1f) than %s (%.1f)' % (
-                    size + (got['scale'], nearer, got[nearer], 'smooth' if sharp else 'sharp',
-                            got['smooth' if sharp else 'sharp']))
+            want, other = ('sharp', 'smooth') if sharp else ('smooth', 'sharp')
+            if not got['n'] or got[want] * 2 > got[other]:
+                return '%dx%d (scale %.2f): the rate line differs from the frame scaled %s by %.1f, %s by %.1f' % (
+                    size + (got['scale'], want, got[want] or 0, other, got[other] or 0))
         return None
 
     def mistyped_wasm_and_missing_strip_show_only_the_error_line(self):
@@ -571,16 +579,17 @@ CASES = [
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         print(__doc__)
         return 2
+    cases = [c for c in CASES if not sys.argv[3:] or c.__name__ in sys.argv[3:]]
     if not cdp.find_chromium():
         print('skipped: no chromium')
         return SKIP
     run = Run(sys.argv[1], sys.argv[2])
     failed = 0
     try:
-        for case in CASES:
+        for case in cases:
             start = time.time()
             try:
                 fault = case(run)
