@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The page's processor cost beside a peer page's, as figures (no verdicts): two headless
-Chromiums at once, each with a viewport of 1280 x 960, one showing the page and one
-bench/web_peer.html (a whole 640 x 480 putImageData every animation frame). After SETTLE
+"""The page's processor cost beside a peer page's, as figures (no verdicts): one headless
+Chromium for each page, all at once, each with a viewport of 1280 x 960: the page (or several
+builds of it, to compare them), bench/web_peer.html (a whole 640 x 480 putImageData every
+animation frame) and the floor, an animation frame loop that draws nothing. After SETTLE
 seconds (5), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core taken
-by each browser's renderer and GPU process (utime + stime from /proc), and the animation
-frames a second each page flipped. The page's rate is its driver's count of flips.
+by each browser's renderer and GPU process (utime + stime from /proc, every renderer of the
+browser, the idle ones too), the animation frames a second each page flipped (the page's
+driver's count of flips) and the sum against the peer's.
 
-Usage: bench/web_cpu.py [PAGE_DIR]   (default build/web/page, built with the web preset)"""
+Usage: bench/web_cpu.py [PAGE_DIR...]   (default build/web/page, built with the web preset)"""
 
 import os
 import sys
@@ -16,6 +18,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import cdp  # noqa: E402
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'web_peer.html')
+FLOOR = ('<!doctype html><title>Floor</title><script>window.peer = {frames: 0}; '
+         'requestAnimationFrame(function f() { window.peer.frames++; requestAnimationFrame(f); });</script>')
 SETTLE = float(os.environ.get('SETTLE', 5))
 MEASURE = float(os.environ.get('MEASURE', 10))
 WINDOWS = int(os.environ.get('WINDOWS', 3))
@@ -91,33 +95,39 @@ def figures(before, after):
 
 
 def main():
-    page_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build/web/page')
-    if not os.path.isfile(os.path.join(page_dir, 'tarnavel.wasm')):
-        print('web_cpu.py: %s holds no built page' % page_dir, file=sys.stderr)
-        return 1
-    server = cdp.Server(page_dir, {'page': {}, 'peer': {'index.html': open(PEER, 'rb').read()}})
+    folders = [os.path.abspath(f) for f in sys.argv[1:] or ['build/web/page']]
+    for folder in folders:
+        if not os.path.isfile(os.path.join(folder, 'tarnavel.wasm')):
+            print('web_cpu.py: %s holds no built page' % folder, file=sys.stderr)
+            return 1
+    # Every page is served from a folder of its own; the strip's answers are the page's.
+    server = cdp.Server(folders[0], {'peer': {'index.html': open(PEER, 'rb').read()},
+                                     'floor': {'index.html': FLOOR.encode()}})
+    for i, folder in enumerate(folders):
+        server.folders['page%d' % i] = {name: open(os.path.join(folder, name), 'rb').read()
+                                        for name in os.listdir(folder)}
+    names = ['page%d' % i for i in range(len(folders))] + ['peer', 'floor']
     pages = []
     try:
-        pages.append(Page('page', server.base + 'page/', 'window.Module?.presentStats?.frames'))
-        pages.append(Page('peer', server.base + 'peer/', 'window.peer?.frames'))
+        for name in names:
+            pages.append(Page(name, server.base + name + '/', 'window.Module?.presentStats?.frames'
+                              if name.startswith('page') else 'window.peer?.frames'))
         time.sleep(SETTLE)
-        print('%s beside bench/web_peer.html, 1280 x 960, %g s windows, share of one core' % (
-            page_dir, MEASURE))
-        print('%-8s %6s %11s %7s %7s   %6s %11s %7s %7s   %6s' % (
-            'window', 'fps', 'renderer %', 'GPU %', 'sum %', 'peer', 'renderer %', 'GPU %', 'sum %', 'ratio'))
-        ratios = []
+        print('%g s windows, share of one core, viewport %d x %d, all at once:' % ((MEASURE,) + VIEWPORT))
+        for i, folder in enumerate(folders):
+            print('  page%d: %s' % (i, folder))
+        print('  peer:  bench/web_peer.html (a whole 640 x 480 putImageData every animation frame)')
+        print('  floor: an animation frame loop that draws nothing (what any page animating costs)')
+        print('%-7s %-6s %6s %11s %7s %7s %8s' % ('window', 'page', 'fps', 'renderer %', 'GPU %', 'sum %', '/ peer'))
         for window in range(WINDOWS):
             before = [p.sample() for p in pages]
             time.sleep(MEASURE)
             after = [p.sample() for p in pages]
-            (rate, renderer, gpu), (peer_rate, peer_renderer, peer_gpu) = (
-                figures(b, a) for b, a in zip(before, after))
-            ratio = (renderer + gpu) / (peer_renderer + peer_gpu)
-            ratios.append(ratio)
-            print('%-8d %6.1f %11.1f %7.1f %7.1f   %6.1f %11.1f %7.1f %7.1f   %5.2fx' % (
-                window + 1, rate, renderer, gpu, renderer + gpu,
-                peer_rate, peer_renderer, peer_gpu, peer_renderer + peer_gpu, ratio))
-        print('page / peer: %.2fx to %.2fx' % (min(ratios), max(ratios)))
+            rows = [figures(b, a) for b, a in zip(before, after)]
+            peer = rows[names.index('peer')]
+            for name, (rate, renderer, gpu) in zip(names, rows):
+                print('%-7d %-6s %6.1f %11.1f %7.1f %7.1f %7.2fx' % (
+                    window + 1, name, rate, renderer, gpu, renderer + gpu, (renderer + gpu) / (peer[1] + peer[2])))
     finally:
         for page in pages:
             page.close()

@@ -398,9 +398,16 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
                 ? platform::Rect{0, 0, s.width, s.height}
                 : platform::Clip({rect.Left, rect.Top, rect.Right, rect.Bottom}, s.width, s.height);
         if (r.Empty()) return;
-        blit::Fill(s.Row(r.top) + r.left, s.Pitch(), r.Width(), r.Height(),
-                   static_cast<std::uint16_t>(colour));
-        s.record.Filled(r, static_cast<std::uint16_t>(colour));
+        const auto value = static_cast<std::uint16_t>(colour);
+        // A whole fill in the colour all but the drawn boxes hold already (each frame's clear)
+        // need fill only the boxes.
+        const bool whole = r == platform::Rect{0, 0, s.width, s.height};
+        const std::span<const platform::Rect> boxes = whole && s.record.BaseIs(value)
+                                                          ? s.record.Drawn()
+                                                          : std::span<const platform::Rect>(&r, 1);
+        for (const platform::Rect& box : boxes)
+            blit::Fill(s.Row(box.top) + box.left, s.Pitch(), box.Width(), box.Height(), value);
+        s.record.Filled(r, value);
     });
 }
 

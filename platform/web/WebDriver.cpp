@@ -85,7 +85,9 @@ void WebDriver::Present(const FrameView& frame, const PresentOptions& options) {
         throw DriverError("Present: the frame is not of the canvas's size");
     // Nothing below fails: the frame is shown or kept.
     ++presents_;
-    const double start = emscripten_get_now();
+    // A frame that changed nothing costs its wait and its count, no clock reads or puts.
+    const bool changed = !options.partial || !options.changed.empty();
+    const double start = changed ? emscripten_get_now() : 0;
     if (!options.partial) {
         Convert(frame, {0, 0, width_, height_});
         unshown_.AddWhole();
@@ -99,13 +101,15 @@ void WebDriver::Present(const FrameView& frame, const PresentOptions& options) {
     }
     // Away, the frame is kept and put when the tab is shown again.
     if (!Active()) return;
-    double spentMs = emscripten_get_now() - start;
+    double spentMs = changed ? emscripten_get_now() - start : 0;
     if (options.waitForRefresh && web_frame_due() && !web_hidden()) web_wait_frame();
     // The tab may have been hidden while the frame waited.
     if (web_hidden()) return;
-    const double putStart = emscripten_get_now();
-    PutUnshown();
-    spentMs += emscripten_get_now() - putStart;
+    if (!unshown_.Empty()) {
+        const double putStart = emscripten_get_now();
+        PutUnshown();
+        spentMs += emscripten_get_now() - putStart;
+    }
     web_presented(spentMs);
 }
 
