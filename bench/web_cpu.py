@@ -2,8 +2,9 @@
 """The page's processor cost beside a peer page's, as figures (no verdicts): one headless
 Chromium for each page, all at once, each with a viewport of 1280 x 960: the page (or several
 builds of it, to compare them), bench/web_peer.html (a whole 640 x 480 putImageData every
-animation frame) and the floor, an animation frame loop that draws nothing. After SETTLE
-seconds (5), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core taken
+animation frame), and two pages that take the page's cost apart: the floor, an animation
+frame loop that draws nothing, and the same loop putting what the page puts (the banner's
+274 x 24 every third frame). After SETTLE seconds (10), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core taken
 by each browser's renderer and GPU process (utime + stime from /proc, every renderer of the
 browser, the idle ones too), the animation frames a second each page flipped (the page's
 driver's count of flips) and the sum against the peer's.
@@ -18,9 +19,31 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import cdp  # noqa: E402
 
 PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'web_peer.html')
+# The two parts of the page's cost that are the browser's: an animation frame loop that draws
+# nothing, and one that puts what the page puts, the banner's 274 x 24 every third frame, on a
+# canvas laid out as the page's.
 FLOOR = ('<!doctype html><title>Floor</title><script>window.peer = {frames: 0}; '
          'requestAnimationFrame(function f() { window.peer.frames++; requestAnimationFrame(f); });</script>')
-SETTLE = float(os.environ.get('SETTLE', 5))
+PUTS = '''<!doctype html><title>Puts</title><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { display: block; width: 100vw; height: 100vh; object-fit: contain; image-rendering: pixelated; }
+</style><canvas id="screen" width="640" height="480"></canvas><script>
+const context = document.getElementById('screen').getContext('2d');
+const image = context.createImageData(640, 480), pixels = new Uint32Array(image.data.buffer);
+window.peer = {frames: 0};
+pixels.fill(0xFF000000);
+context.putImageData(image, 0, 0);
+requestAnimationFrame(function f() {
+  if (++window.peer.frames % 3 === 0) {
+    for (let y = 230; y < 254; y++)
+      for (let x = 183; x < 457; x++) pixels[y * 640 + x] = 0xFF000000 | (x * y + window.peer.frames) * 2654435761;
+    context.putImageData(image, 0, 0, 183, 230, 274, 24);
+  }
+  requestAnimationFrame(f);
+});
+</script>'''
+# Long enough for the browser's second compiler to have finished with the .wasm.
+SETTLE = float(os.environ.get('SETTLE', 10))
 MEASURE = float(os.environ.get('MEASURE', 10))
 WINDOWS = int(os.environ.get('WINDOWS', 3))
 HZ = os.sysconf('SC_CLK_TCK')
@@ -102,11 +125,12 @@ def main():
             return 1
     # Every page is served from a folder of its own; the strip's answers are the page's.
     server = cdp.Server(folders[0], {'peer': {'index.html': open(PEER, 'rb').read()},
-                                     'floor': {'index.html': FLOOR.encode()}})
+                                     'floor': {'index.html': FLOOR.encode()},
+                                     'puts': {'index.html': PUTS.encode()}})
     for i, folder in enumerate(folders):
         server.folders['page%d' % i] = {name: open(os.path.join(folder, name), 'rb').read()
                                         for name in os.listdir(folder)}
-    names = ['page%d' % i for i in range(len(folders))] + ['peer', 'floor']
+    names = ['page%d' % i for i in range(len(folders))] + ['peer', 'floor', 'puts']
     pages = []
     try:
         for name in names:
@@ -118,6 +142,7 @@ def main():
             print('  page%d: %s' % (i, folder))
         print('  peer:  bench/web_peer.html (a whole 640 x 480 putImageData every animation frame)')
         print('  floor: an animation frame loop that draws nothing (what any page animating costs)')
+        print('  puts:  the floor putting the banner, 274 x 24 every third frame (what the page puts)')
         print('%-7s %-6s %6s %11s %7s %7s %8s' % ('window', 'page', 'fps', 'renderer %', 'GPU %', 'sum %', '/ peer'))
         for window in range(WINDOWS):
             before = [p.sample() for p in pages]
