@@ -4,10 +4,11 @@ Chromium for each page, all at once, each with a viewport of 1280 x 960: the pag
 builds of it, to compare them), bench/web_peer.html (a whole 640 x 480 putImageData every
 animation frame), and two pages that take the page's cost apart: the floor, an animation
 frame loop that draws nothing, and the same loop putting what the page puts (the banner's
-274 x 24 every third frame). After SETTLE seconds (10), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core taken
-by each browser's renderer and GPU process (utime + stime from /proc, every renderer of the
-browser, the idle ones too), the animation frames a second each page flipped (the page's
-driver's count of flips) and the sum against the peer's.
+274 x 24 every third frame). After SETTLE seconds (10), WINDOWS (3) windows of MEASURE
+seconds (10) each: the share of one core taken by each browser's renderer and GPU process
+(utime + stime from /proc, every renderer of the browser, the idle ones too), the animation
+frames a second each page flipped (the page's driver's count of flips) and the sum against
+the peer's.
 
 Usage: bench/web_cpu.py [PAGE_DIR...]   (default build/web/page, built with the web preset)"""
 
