@@ -47,11 +47,12 @@
     return Math.ceil(bytes / 1024);
   }
 
-  // The line until the first frame: what is loading and how far.
+  // The line until the first frame: what is loading and how far. A compressed answer's
+  // length is not that of what it unpacks to, so past it only the count shows.
   function loading(name, loaded, total) {
     if (shown || over) return;
     progress.textContent = 'Loading ' + name + (loaded === undefined ? '' : ': ' + kilobytes(loaded) +
-        (total ? ' of ' + kilobytes(total) : '') + ' KB');
+        (total && loaded <= total ? ' of ' + kilobytes(total) : '') + ' KB');
     progress.hidden = false;
   }
 
