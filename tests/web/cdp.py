@@ -104,12 +104,11 @@ def find_chromium():
 
 
 class Browser:
-    """One headless Chromium, with `flags` besides its own; pages are targets attached over
-    the browser's one socket."""
+    """One headless Chromium; pages are targets attached over the browser's one socket."""
 
-    def __init__(self, flags=()):
+    def __init__(self):
         self.profile = tempfile.mkdtemp(prefix='tarnavel-chromium-')
-        args = [find_chromium(), '--headless', *flags, '--disable-gpu', '--disable-quic', '--no-first-run',
+        args = [find_chromium(), '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 # Containers often have a small /dev/shm.
                 '--disable-dev-shm-usage',
