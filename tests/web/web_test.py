@@ -30,6 +30,7 @@ SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 with open(os.path.join(SOURCE, 'tests', 'script_lib.sh')) as f:
     GEOMETRY = {k: int(v) for k, v in re.findall(r'^(\w+)=(\d+)$', f.read(), re.M)}
 BANNER = tuple(GEOMETRY[k] for k in ('banner_x', 'banner_y', 'banner_width', 'banner_height'))
+FRAME = (GEOMETRY['frame_width'], GEOMETRY['frame_height'])
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
 # Past the program's limit for a strip: refused on its announced length, before any is read.
@@ -250,7 +251,7 @@ class Run:
         for p in puts[1:]:
             flips[p['frame']] = flips.get(p['frame'], 0) + p['area']
         largest = max(flips.values())
-        if largest * 2 > GEOMETRY['frame_width'] * GEOMETRY['frame_height']:
+        if largest * 2 > FRAME[0] * FRAME[1]:
             return 'a flip after the first put %d pixels, more than half the canvas' % largest
         return None
 
@@ -396,10 +397,10 @@ class Run:
                 return '%dx%d: fewer than 5 flips within 5 s' % size
             # The band between two reads of the canvas, so the shot is of that frame's band.
             for _ in range(5):
-                before = self.browser.pixels(session, 0, 0, 640, 480)
+                before = self.browser.pixels(session, 0, 0, *FRAME)
                 shot = self.browser.send('Page.captureScreenshot', {'format': 'png'}, session)['data']
-                after = self.browser.pixels(session, 0, 0, 640, 480)
-                rows = slice(top * 640 * 4, (top + height) * 640 * 4)
+                after = self.browser.pixels(session, 0, 0, *FRAME)
+                rows = slice(top * FRAME[0] * 4, (top + height) * FRAME[0] * 4)
                 if before[rows] == after[rows]:
                     break
             else:
