@@ -128,10 +128,14 @@ check "the hack ends on SIGTERM with status 0 (got $status)" test "$status" -eq 
 xvfb_stop
 
 # --- cpack -------------------------------------------------------------------------------
-if ! cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$scratch/cpack.log" 2>&1; then
+# The build configured again, so that CMake says its warnings once more, then CPack: a warning
+# from either fails it.
+if ! { cmake "$build" && cpack --config "$build/CPackConfig.cmake" -B "$build/package"; } >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
   exit 1
 fi
+no_warning() { ! grep -E -A 4 'Warning|WARNING' "$scratch/cpack.log" >&2; }
+check "CMake and CPack give no warning" no_warning
 deb=$build/package/tarnavel_${version}_$(dpkg --print-architecture).deb
 check "package file $deb" test -f "$deb"
 control=$(dpkg-deb -I "$deb" control)
