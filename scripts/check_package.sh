@@ -173,7 +173,9 @@ lintian_ok() {
   return "$status"
 }
 check "lintian reports no error or warning" lintian_ok
-check "lintian reports no hardening tag" eval "! grep -q ' hardening-' '$lintian_out'"
+# grep's 1 only: 2 is a missing report.
+no_hardening_tag() { grep -q ' hardening-' "$lintian_out"; [ $? -eq 1 ]; }
+check "lintian reports no hardening tag" no_hardening_tag
 check "package's /usr/bin/tarnavel links to the program" \
   test "$(readlink "$scratch/deb/usr/bin/tarnavel")" = ../lib/tarnavel/tarnavel
 check "package's XScreenSaver hack links to the program" \

@@ -26,8 +26,8 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-# Nanoseconds of processor time the process has had.
-cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
+# Nanoseconds of processor time the process has had; fails once it has ended.
+cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat" 2>/dev/null | grep .; }
 
 # Clicks mid-screen and expects the program to end with status 0 within 2 s.
 click_ends() {  # WHAT
@@ -60,7 +60,8 @@ XVFB_SCREEN=640x480x30 xvfb_start || exit 1
 dir=$(make_dir deep)
 start_program "$dir"
 check "30-bit: a window appeared" test -n "$window"
-check "30-bit: no OpenGL library is loaded" eval "! grep -q libGL /proc/$pid/maps"
+no_gl() { grep -q libGL "/proc/$pid/maps"; [ $? -eq 1 ]; }  # 2: no maps, the program ended
+check "30-bit: no OpenGL library is loaded" no_gl
 echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
 xvfb_screenshot "$work/deep.png"
 # White text in the corner, coloured strip in the banner, black around it.
@@ -97,6 +98,7 @@ xvfb_stop
 xvfb_start || exit 1
 
 # ---- no session bus ---------------------------------------------------------------------------
+skipped=false
 if command -v dbus-launch >/dev/null; then
   dir=$(make_dir nobus)
   mkdir -m 700 "$work/runtime"
@@ -112,7 +114,8 @@ if command -v dbus-launch >/dev/null; then
   left=$( (ours dbus-daemon; ours dbus-launch) | tr "\n" " ")
   check "no bus: no D-Bus daemon of ours alive 2 s after the end (${left:-none})" test -z "$left"
 else
-  echo "skip: no session bus (dbus-launch is not installed: nothing could autolaunch)"
+  echo "SKIP: no session bus (dbus-launch is not installed: nothing could autolaunch)"
+  skipped=true
 fi
 
 # ---- standard descriptors closed ------------------------------------------------------------
@@ -150,11 +153,9 @@ click_ends "FIFO at a return"
 dir=$(make_dir reload-fails)
 start_program "$dir"
 return_with_strip "$dir" truncate\ -s\ 0
-busy=$(cpu_ns "$pid")
-sleep 5
-busy=$((($(cpu_ns "$pid") - busy) / 500000))
-check "failed reload: at most 1 % of a core over 5 s (got $((busy / 100)).$((busy / 10 % 10))$((busy % 10)) %)" \
-  test "$busy" -le 100
+busy=$(cpu_ns "$pid") && sleep 5 && busy=$((($(cpu_ns "$pid") - busy) / 500000)) || busy=
+check "failed reload: at most 1 % of a core over 5 s (got ${busy:+$((busy / 100)).$((busy / 10 % 10))$((busy % 10)) %}${busy:-nothing: it ended})" \
+  test -n "$busy" -a "${busy:-101}" -le 100
 click_ends "failed reload"
 
 # ---- drivers that show nothing ------------------------------------------------------------------
@@ -177,8 +178,11 @@ status=$?
 echo "odd folder name: status $status: $(head -c 200 "$work/named.err" | od -c | head -n 3)"
 check "odd folder name: exits 1" test "$status" -eq 1
 check "odd folder name: exactly one line" test "$(wc -l <"$work/named.err")" -eq 1
-check "odd folder name: no escape byte" eval "! grep -q $'\e' '$work/named.err'"
+no_escape() { grep -q $'\e' "$work/named.err"; [ $? -eq 1 ]; }
+check "odd folder name: no escape byte" no_escape
 check "odd folder name: the newline shown as \\n" grep -qF 'new\nline\x1b[31mred' "$work/named.err"
 
 echo "hostile_environment_test: $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
+# A case left out is a skip, not a pass.
+! $skipped || exit 77

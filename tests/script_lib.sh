@@ -19,6 +19,7 @@
 # Anywhere:
 #   ticks PID                      the processor ticks PID has had (fails once it has ended)
 #   number VALUE                   VALUE is a number (not a tool's error text, not empty)
+#   above VALUE LIMIT, below ...   VALUE is a number above (below) LIMIT
 #   pixels_differ A B [GEOMETRY]   how many pixels differ (fails unless compare answers a number)
 #   pictures_differ A B [GEOMETRY] some do
 # On a picture of a 1280x720 output that shows the frame scaled 1.5 times (960x720 at 160,0):
@@ -109,6 +110,9 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null | grep .; }
 # True when $1 is a number, for the checks that compare a tool's answer with awk (which
 # takes error text, or nothing, for a string).
 number() { awk -v v="$1" 'BEGIN { exit !(v ~ /^[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$/) }'; }
+# Number $1 is above (below) $2.
+above() { number "$1" && awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v > limit) }'; }
+below() { number "$1" && awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v < limit) }'; }
 # Prints how many pixels differ between pictures $1 and $2 (in geometry $3 of each when given).
 # Compares files (ImageMagick's policy refuses /dev/fd) and fails, with compare's words, when
 # its answer is not a number.
