@@ -284,6 +284,72 @@ sleep 0.5
 xdotool mousemove 320 240 click 1
 check "a click ends it with 0, the mode back, nothing left" ended 10 0
 
+step "away to Notepad and back, three times: what the first frames at 640x480 show"
+# Activated again (as Alt+Tab does it), the program takes 640x480 back: from the first capture
+# at that mode, for 300 ms, the screen is black or the program's own picture, never the last
+# frame at the desktop's placement (magnified, cut off) nor Notepad.
+start "$build"
+check "a run to leave and come back to draws the banner" shows "$work/r.png"
+mine=$window
+(cd / && exec wine notepad) >/dev/null 2>&1 &
+other_pid=$!
+notepad=
+for _ in $(seq 200); do
+    notepad=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n 1)
+    [[ -n $notepad ]] && break
+    sleep 0.1
+done
+check "Notepad shows" test -n "$notepad"
+size_of() {  # XWD: its width x height, from the header (big-endian, at byte 16)
+    od -An -tu1 -j16 -N8 "$1" | awk 'NF == 8 { printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4,
+        (($5 * 256 + $6) * 256 + $7) * 256 + $8 }'
+}
+capture_return() {  # DIR: screens from now until 300 ms after the first at 640x480 (3 s at most)
+    local i start now until=0 file
+    mkdir -p "$1"
+    start=$(date +%s%N)
+    for ((i = 0; ; i++)); do
+        now=$(date +%s%N)
+        ((until > 0 && now > until || now - start > 3000000000)) && break
+        file=$1/$(printf %03d "$i").xwd
+        xwd -root -silent -out "$file" 2>/dev/null || continue
+        ((until == 0)) && [[ $(size_of "$file") == 640x480 ]] && until=$((now + 300000000))
+    done
+}
+own_picture() {  # XWD: black, or the program's picture (nothing lit beside the banner and the text)
+    [[ $(convert "xwd:$1" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' \
+        -format '%[fx:round(255*maxima)]' info: 2>/dev/null) == 0 ]]
+}
+came_back_clean() {  # DIR ROUND
+    local f shown=0 bad=()
+    for f in "$1"/*.xwd; do
+        [[ $(size_of "$f") == 640x480 ]] || continue
+        shown=$((shown + 1))
+        own_picture "$f" || bad+=("$(basename "$f" .xwd)")
+    done
+    echo "  round $2: $(find "$1" -name '*.xwd' | wc -l) captures, $shown at 640x480, ${#bad[@]} of them showing something else${bad:+ (${bad[*]})}"
+    [[ -n ${bad:-} ]] && convert "xwd:$1/$bad.xwd" "$work/stale.png" && keep "$work/stale.png" "stale-$2.png"
+    ((shown >= 5 && ${#bad[@]} == 0))
+}
+for round in 1 2 3; do
+    xdotool windowactivate "$notepad" 2>/dev/null
+    check "round $round: away, the desktop's mode" wait_mode $desktop
+    sleep 0.5
+    rm -rf "$work/round"
+    xdotool windowactivate "$mine" 2>/dev/null
+    capture_return "$work/round"
+    check "round $round: back, the first 300 ms at 640x480 black or the program's own picture" \
+        came_back_clean "$work/round" "$round"
+done
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+other_pid=
+xdotool windowactivate "$mine" 2>/dev/null
+wait_mode 640x480
+sleep 0.5
+xdotool mousemove 320 240 click 1
+check "a click ends it with 0, the mode back, nothing left" ended 10 0
+
 step "a close request; Ctrl+C in its console"
 start "$build"
 check "a run to close draws the banner" shows "$work/g.png"
@@ -386,20 +452,30 @@ answered() {  # STATUS FILE: status 0, and FILE opens with the answer
     [[ $1 -eq 0 && $(head -n 1 "$2" | tr -d '\r') == "$answer"* ]]
 }
 box_with() { wait_box && box_reads "$1"; }
-for arg in --version --help /?; do
-    # The first line, and a word the box shows.
-    answer="Usage: tarnavel" word=tarnavel.exe
-    [[ $arg == --version ]] && answer="Tarnavel $version" word=$version
+# Windows switches in any case: each answered in a console and, with none, in a box.
+while IFS='|' read -r -u 3 arg answer word; do
     in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
     check "$arg from start /wait in a console: the text there, status 0" console_says "$answer" 0
-    wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1
+    # An animation started instead would never end by itself.
+    timeout 20 wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1 </dev/null
     status=$?
     check "$arg from cmd /c: the text, status 0 (got $status)" answered "$status" "$work/out"
     start_box "$exe" "$arg"
     check "$arg from start /wait, no console: a box with the text" box_with "$word"
     xdotool key Return
     check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
-done
+done 3<<END
+--version|Tarnavel $version|$version
+--VERSION|Tarnavel $version|$version
+--help|Usage: tarnavel|tarnavel.exe
+--HELP|Usage: tarnavel|tarnavel.exe
+/?|Usage: tarnavel|tarnavel.exe
+-?|Usage: tarnavel|tarnavel.exe
+/help|Usage: tarnavel|tarnavel.exe
+/Help|Usage: tarnavel|tarnavel.exe
+-h|Usage: tarnavel|tarnavel.exe
+-H|Usage: tarnavel|tarnavel.exe
+END
 
 step "a killed run, then one ended by a click"
 # Killed, the program gives nothing back: the screen stays at 640x480, and Wine then saves
