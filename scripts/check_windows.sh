@@ -3,10 +3,11 @@
 # zip (its icon sizes, README line ends, version strings) and the DLLs the program imports,
 # then the real tarnavel.exe under Wine on an X server of its own (1024x768x16 with a 640x480
 # mode, openbox as the window manager): it takes the mode, shows and animates the banner with
-# its rate line, gives the mode back while away and takes it again when back, ends with 0 on a
+# its rate line, gives the mode back while away and takes it again when back (three returns
+# from Notepad whose first 300 ms at 640x480 show only its own picture), ends with 0 on a
 # click, a close request and Ctrl+C in its console, and a missing or garbled texture.bmp ends
 # it with 1; with no console its words come in a message box, with one they come there, and
-# --version, --help and /? answer both ways; a run after a killed one gives the desktop its
+# its switches in either case answer both ways; a run after a killed one gives the desktop its
 # own mode back; with no 640x480 mode the frame is scaled with bars, and the CPU it takes at
 # 1920x1080 and 2560x1440 is printed. After every end the desktop's mode is back and nothing
 # is left running.
