@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build, on Linux: cross-built with mingw-w64, the logic tests under Wine, the
-# zip (its icon sizes, README line ends, version strings) and the DLLs the program imports,
+# zip (its .scr the stripped .exe byte for byte, icon sizes, README line ends, version strings, no
+# CMake or CPack warning) and the DLLs the program imports,
 # then the real tarnavel.exe under Wine on an X server of its own (1024x768x16 with a 640x480
 # mode, openbox as the window manager): it takes the mode, shows and animates the banner with
 # its rate line, gives the mode back while away and takes it again when back (three returns
