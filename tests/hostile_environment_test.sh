@@ -32,6 +32,7 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
   done
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+skipped=false  # a case left out makes the test a skip, not a pass
 
 # Nanoseconds of processor time the process has had; fails once it has ended.
 cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat" 2>/dev/null | grep .; }
@@ -252,7 +253,8 @@ one_line_rows=(
   "ulimit -s 64|stack|ulimit -s 64"
 )
 if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null; then
-  echo "skip: no fork (root forks past any limit, and setpriv is not installed)"
+  echo "SKIP: no fork (root forks past any limit, and setpriv is not installed)"
+  skipped=true
 elif [ "$(id -u)" -eq 0 ]; then
   # Root forks past any process limit: as nobody, with a limit of one process, it cannot. A
   # sanitizer build's leak check at the end would need a process too.
@@ -342,7 +344,6 @@ xvfb_stop
 xvfb_start || exit 1
 
 # ---- no session bus ---------------------------------------------------------------------------
-skipped=false
 if command -v dbus-launch >/dev/null; then
   dir=$(make_dir nobus)
   mkdir -m 700 "$work/runtime"
