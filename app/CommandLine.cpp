@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -55,12 +56,20 @@ constexpr char kWindowsHelp[] =
     "Options:\n"
     "  --help, /?  show this help and exit (so do -?, /help and -h)\n"
     "  --version   show the release and exit\n"
-    "Any other argument is ignored.\n";
+    "Their letters may be in either case. Any other argument is ignored.\n";
+
+// Windows switches mean the same in any case; the GNU ones are exact.
+bool Is(std::string_view arg, std::string_view name, Options options) {
+    if (options != Options::Windows) return arg == name;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return arg.size() == name.size() && std::equal(arg.begin(), arg.end(), name.begin(),
+                                                   [&](char a, char n) { return lower(a) == n; });
+}
 
 bool AsksForHelp(std::string_view arg, Options options) {
-    if (arg == "--help") return true;
+    if (Is(arg, "--help", options)) return true;
     return options == Options::Windows &&
-           (arg == "/?" || arg == "-?" || arg == "/help" || arg == "-h");
+           (arg == "/?" || arg == "-?" || Is(arg, "/help", options) || Is(arg, "-h", options));
 }
 
 }  // namespace
@@ -70,7 +79,7 @@ const char* CommandLineAnswer(int argc, char** argv, Options options) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
         if (AsksForHelp(arg, options)) return options == Options::Windows ? kWindowsHelp : kHelp;
-        if (arg == "--version") return kVersion;
+        if (Is(arg, "--version", options)) return kVersion;
     }
     return nullptr;
 }

@@ -36,8 +36,8 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-# utime + stime of a process, in clock ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# The library's ticks, 0 for a process that has ended (measure_cpu then says so).
+ticks_or_0() { ticks "$1" || echo 0; }
 percent() { awk -v t="$1" -v hz="$hz" -v s="$measure" 'BEGIN { printf "%.1f", 100 * t / hz / s }'; }
 
 # The rate line off the screen: the frame's top-left 320 x 64, wherever the scaled picture
@@ -54,20 +54,22 @@ rate_line() {  # W H
 
 # Measures the program's process and the servers' for MEASURE seconds; prints
 # "PROGRAM% SERVERS%".
-measure_cpu() {  # PROGRAM_PID SERVER_PID...
+measure_cpu() {  # PROGRAM_PID SERVER_PID...: "ended ended" when the program did not last
   local pid=$1 p a b=0 a2 b2=0
   shift
-  a=$(ticks "$pid")
-  for p in "$@"; do b=$((b + $(ticks "$p"))); done
+  a=$(ticks_or_0 "$pid")
+  for p in "$@"; do b=$((b + $(ticks_or_0 "$p"))); done
   sleep "$measure"
-  a2=$(ticks "$pid")
-  for p in "$@"; do b2=$((b2 + $(ticks "$p"))); done
+  a2=$(ticks_or_0 "$pid")
+  for p in "$@"; do b2=$((b2 + $(ticks_or_0 "$p"))); done
+  # A program that ended reads as no processor at all: no figure for it.
+  kill -0 "$pid" 2>/dev/null || { echo "ended ended"; return; }
   echo "$(percent $((a2 - a))) $(percent $((b2 - b)))"
 }
 
 row() {  # LABEL RATE PROGRAM% SERVER%
   printf "%-36s %6s %10s %10s %10s\n" "$1" "$2" "$3" "$4" \
-    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.1f", a + b }')"
+    "$(awk -v a="$3" -v b="$4" 'BEGIN { if (a b ~ /^[0-9.]+$/) printf "%.1f", a + b; else print "-" }')"
 }
 
 printf "%s\n%-36s %6s %10s %10s %10s\n" "$program: ${settle} s to settle, then ${measure} s" \

@@ -103,7 +103,7 @@ if [ "$state" = Iconic ]; then
   # Gone: nothing of the frame (black) at the top left, where the mode had it.
   black=$(share "$work/away.png" 0 0 640 480 black)
   check "$wm: away and iconified, nothing of ours stays on the screen (black $black)" \
-    awk -v f="$black" 'BEGIN { exit !(f < 0.01) }'
+    below "$black" 0.01
 else
   # Beside it: the last frame, scaled into the window with its aspect kept: the banner's middle
   # row shows the strip through the letters, the bars and the rest are black.
@@ -112,9 +112,8 @@ else
   check "$wm: away and beside it, ours shows the last frame (banner lit $frame)" \
     awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
 fi
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-t0=$(ticks "$pid"); sleep 3; t1=$(ticks "$pid")
-check "$wm: away, the program idles ($((t1 - t0)) ticks of 300 in 3 s)" test $((t1 - t0)) -le 3
+used=$(t0=$(ticks "$pid") && sleep 3 && t1=$(ticks "$pid") && echo $((t1 - t0)))
+check "$wm: away, the program idles (${used:-it ended}: ticks of 300 in 3 s)" test "${used:-4}" -le 3
 xdotool windowactivate "$window" 2>/dev/null
 check "$wm: back, the mode is 640x480 again" mode_becomes 640x480
 read -r ox oy ow oh <<<"$(geometry "$window")"

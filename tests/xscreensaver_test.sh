@@ -56,7 +56,7 @@ banner_animates() {  # FILE SECS XWD_ARGS...
     if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
       [ "$(region_max "$file" "$placed_banner")" -gt 0 ]; then
       now=$(convert "$file" -crop "$placed_banner" +repage -format '%#' info:)
-      [ -n "$before" ] && [ "$now" != "$before" ] && return 0
+      [ -n "$before" ] && [ -n "$now" ] && [ "$now" != "$before" ] && return 0
       before=$now
     fi
     sleep 0.1
