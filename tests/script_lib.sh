@@ -14,7 +14,8 @@
 # On the X server DISPLAY names (xrandr, xwd, convert):
 #   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
 #   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
-#   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
+#   banner, moves_from DIGEST [COMMAND], animates   the banner's digest; wait 5 s for it (or for
+#                                  COMMAND's digest) to change
 #   holds_still                    the banner does not change for a second
 #   gone WINDOW                    the server answers and WINDOW is not on it
 # Anywhere:
@@ -88,11 +89,11 @@ banner() {
   echo "  no picture of the banner could be taken" >&2
   return 1
 }
-moves_from() {
-  local was=$1 now i
+moves_from() {  # DIGEST [COMMAND]: COMMAND (banner) gives the digest to compare
+  local was=$1 digest=${2:-banner} now i
   [ -n "$was" ] || return 1
   for i in $(seq 50); do
-    now=$(banner) || return 1
+    now=$("$digest") || return 1
     [ "$now" != "$was" ] && return 0
     sleep 0.1
   done

@@ -38,16 +38,6 @@ banner_digest() {
   weston_shot "$work/now.png" && crop "$work/now.png" "${banner_box[@]}" "$work/now.rgb" &&
     md5sum <"$work/now.rgb" | cut -c1-32
 }
-digest_moves_from() {  # true once the banner differs from digest $1, within 5 s
-  local now
-  [ -n "$1" ] || return 1
-  for _ in $(seq 50); do
-    now=$(banner_digest) || return 1
-    [ "$now" != "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 outside() {  # FILE: the brightest channel outside the banner and the text
   local s=$WL_SCALE
   convert "$1" -fill black \
@@ -106,7 +96,7 @@ for scale in 1 2; do
   lit=$(crop "$work/shot.png" "${banner_box[@]}" -fill white +opaque black -format '%[fx:mean]' info:)
   check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
     awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
-  check "scale $scale: the banner animates" digest_moves_from "$(banner_digest)"
+  check "scale $scale: the banner animates" moves_from "$(banner_digest)" banner_digest
   # Paced by the compositor's frame callbacks, at weston's refresh (60 Hz, some frames late).
   sleep 2
   weston_shot "$work/rate.png"
@@ -143,7 +133,7 @@ for scale in 1 2; do
       sleep 0.1
     done
     check "with the focus back the picture is whole again" test "$(outside "$work/back.png")" -eq 0
-    check "and it animates again" digest_moves_from "$(banner_digest)"
+    check "and it animates again" moves_from "$(banner_digest)" banner_digest
     kill -TERM "$program_pid"
     check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
     # What reaches the compositor (libwayland's protocol log): the first picture damaged
