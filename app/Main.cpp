@@ -10,6 +10,7 @@
 #include "app/Form1.h"
 #include "app/Runtime.h"
 #include "app/SaverArgs.h"
+#include "app/SettingsArgs.h"
 #include "platform/ErrorLine.h"
 #include "platform/Host.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     const SaverArgs saver = ReadHackArgs(args, std::getenv("XSCREENSAVER_WINDOW"));
 #endif
     if (!saver.error.empty()) return fail(saver.error);
+    const SettingsArgs chosen = ReadSettingsArgs(args, console->Style());
+    if (!chosen.error.empty()) return fail(chosen.error);
     std::unique_ptr<platform::Host> host;
     try {
         host = saver.request.kind == platform::SaverRequest::Kind::None
@@ -38,5 +41,5 @@ int main(int argc, char** argv) {
         return fail(e.what());
     }
     if (!host) return 0;
-    return vb::Run<Form1>(host->drivers());
+    return vb::Run<Form1>(host->drivers(), chosen.settings);
 }

@@ -1,7 +1,10 @@
 #include "app/Runtime.h"
 
 #include <algorithm>
+#include <ostream>
 
+#include "display/Text.h"
+#include "display/TextUtf8.h"
 #include "platform/ErrorLine.h"
 #include "platform/Pacer.h"
 #include "resources/Icon.h"
@@ -23,6 +26,7 @@ struct UnhandledError {
 struct RunState {
     const platform::Drivers* drivers = nullptr;
     Form* form = nullptr;
+    const std::string* words = nullptr;
     // Presents counted at the DoEvents before, and the DoEvents since the last present.
     std::uint32_t presents = 0;
     int callsSincePresent = 0;
@@ -57,6 +61,42 @@ void Dispatch(platform::Event event) {
             break;
     }
 }
+
+// The system services with one file answered from elsewhere: the person's strip in place of
+// the program's own, at every read, and named in what is said about it.
+class StripChoice final : public platform::System {
+  public:
+    StripChoice(platform::System& system, std::string strip)
+        : system_(system), strip_(std::move(strip)) {}
+
+    std::uint32_t TicksMs() override { return system_.TicksMs(); }
+    std::string ProgramDirectory() const override { return system_.ProgramDirectory(); }
+    std::string NativePath(const std::string& path) const override {
+        return IsOwnStrip(path) ? strip_ : system_.NativePath(path);
+    }
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override {
+        return system_.ReadFile(IsOwnStrip(path) ? strip_ : path, maxBytes);
+    }
+    void WatchTermination(bool on) override { system_.WatchTermination(on); }
+    bool TakeTerminationRequest() override { return system_.TakeTerminationRequest(); }
+    void ReportError(const std::string& line, Report kind) override {
+        system_.ReportError(line, kind);
+    }
+
+  private:
+    // The path the program spells its strip with: App.Path + "/texture.bmp".
+    bool IsOwnStrip(const std::string& path) const {
+        if (!path.ends_with("/texture.bmp")) return false;
+        try {
+            return path == system_.ProgramDirectory() + "/texture.bmp";
+        } catch (const platform::DriverError&) {
+            return false;
+        }
+    }
+
+    platform::System& system_;
+    std::string strip_;
+};
 
 void Report(platform::System& system, const std::string& caption, platform::System::Report report,
             std::int32_t number, const std::string& description) {
@@ -102,6 +142,41 @@ void CreateWindow(platform::Display& display, const FormDescription& d) {
 
 }  // namespace
 
+ChosenWords::operator std::string_view() const {
+    return state.words ? std::string_view(*state.words) : builtIn_;
+}
+
+std::ostream& operator<<(std::ostream& out, const ChosenWords& words) {
+    return out << std::string_view(words);
+}
+
+std::string WordsFault(platform::Fonts& fonts, std::string_view words) {
+    // Far more than 295 pixels hold; kept short so measuring costs nothing.
+    constexpr std::size_t kMaxBytes = 1000;
+    if (words.empty()) return "the words to show are empty";
+    if (words.size() > kMaxBytes)
+        return "the words to show are " + std::to_string(words.size()) +
+               " bytes long, far wider than the banner";
+    for (std::size_t pos = 0; pos < words.size();) {
+        const std::size_t start = pos;
+        const char32_t code = text::NextCodePoint(words, pos);
+        if (code == text::kReplacementCharacter && words.substr(start, pos - start) != "\uFFFD")
+            return "the words to show are not UTF-8 text: \"" + std::string(words) + "\"";
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            return "the words to show hold a control character: \"" + std::string(words) + "\"";
+    }
+    int width = 0;
+    try {
+        width = text::Font::Open(fonts, kBannerFace, kBannerPoints)->MeasureWidth(words);
+    } catch (const text::FontError& e) {
+        return e.what();
+    }
+    if (width > kBannerTextRoom)
+        return "the words to show, \"" + std::string(words) + "\", are " + std::to_string(width) +
+               " pixels wide in the banner's face; " + std::to_string(kBannerTextRoom) + " fit";
+    return {};
+}
+
 std::intptr_t Form::hWnd() const {
     return Running().drivers->display->WindowHandle();
 }
@@ -141,15 +216,26 @@ std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     return sum;
 }
 
-int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make) {
+int RunForm(const platform::Drivers& given, const std::function<std::unique_ptr<Form>()>& make,
+            const platform::Settings& settings) {
+    std::unique_ptr<platform::System> strip;
+    platform::Drivers drivers = given;
+    if (settings.strip) {
+        strip = std::make_unique<StripChoice>(*given.system, *settings.strip);
+        drivers.system = strip.get();
+    }
     platform::SetCurrent(&drivers);
     drivers.system->WatchTermination(true);
     Err.Clear();
     int status = 0;
     std::unique_ptr<Form> form = make();
     std::string caption = form->Description().Caption;
-    state = RunState{&drivers, form.get()};
+    state = RunState{&drivers, form.get(), settings.words ? &*settings.words : nullptr};
     try {
+        if (settings.words)
+            if (const std::string fault = WordsFault(*drivers.fonts, *settings.words);
+                !fault.empty())
+                throw std::runtime_error(fault);
         CreateWindow(*drivers.display, form->Description());
         Raise(&Form::Form_Load);
         // A form whose Load returned stays up, serving its events, until End.

@@ -228,8 +228,9 @@ TEST(Shutdown, AnErrorInEndItLeavesTheDisplayToTheSafetyNet) {
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
-// Every bad strip at start-up ends the program with a one-line report naming the file
-// and the fault, a failing status and the display given back.
+// Every bad strip at start-up, the program's own or one the person chose, ends the program
+// with a one-line report naming the file and the fault, a failing status and the display
+// given back.
 TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
     std::vector<std::uint8_t> truncated = harness::SolidFramesBmp();
     truncated.resize(truncated.size() / 2);
@@ -237,38 +238,47 @@ TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
     huge.resize(54);
     huge[18] = 0xA0, huge[19] = 0x86, huge[20] = 0x01, huge[21] = 0;  // 100000 wide
     huge[22] = 0xA0, huge[23] = 0x86, huge[24] = 0x01, huge[25] = 0;  // 100000 high
+    using Path = std::filesystem::path;
     struct Case {
         const char* name;
-        std::function<void(Program&)> spoil;
+        std::function<void(const Path&)> spoil;
         const char* fault;
     } cases[] = {
-        {"missing", [](Program& p) { std::filesystem::remove(p.TexturePath()); }, "File not found"},
-        {"empty", [](Program& p) { p.WriteTexture({}); }, "Invalid file format"},
-        {"truncated", [&](Program& p) { p.WriteTexture(truncated); }, "Invalid file format"},
-        {"huge declared size", [&](Program& p) { p.WriteTexture(huge); }, "Invalid file format"},
+        {"missing", [](const Path& strip) { std::filesystem::remove(strip); }, "File not found"},
+        {"empty", [](const Path& strip) { Program::WriteFile(strip, {}); }, "Invalid file format"},
+        {"truncated", [&](const Path& strip) { Program::WriteFile(strip, truncated); },
+         "Invalid file format"},
+        {"huge declared size", [&](const Path& strip) { Program::WriteFile(strip, huge); },
+         "Invalid file format"},
         {"not a bitmap",
-         [](Program& p) {
-             p.WriteTexture({'G', 'I', 'F', '8', '9', 'a'});
+         [](const Path& strip) {
+             Program::WriteFile(strip, {'G', 'I', 'F', '8', '9', 'a'});
          },
          "Invalid file format"},
         {"a directory",
-         [](Program& p) {
-             std::filesystem::remove(p.TexturePath());
-             std::filesystem::create_directory(p.TexturePath());
+         [](const Path& strip) {
+             std::filesystem::remove(strip);
+             std::filesystem::create_directory(strip);
          },
          "Path/File access error"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Program p;
-        c.spoil(p);
-        EXPECT_EQ(p.Run(), 1);
-        EXPECT_TRUE(p.DisplayGivenBack());
-        EXPECT_EQ(p.driver.flips, 0u);
-        EXPECT_EQ(Lines(p.errors), 1) << p.errors;
-        EXPECT_NE(p.errors.find(p.TexturePath().string()), std::string::npos) << p.errors;
-        EXPECT_NE(p.errors.find(c.fault), std::string::npos) << p.errors;
-    }
+    for (const bool chosen : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (chosen ? ", chosen" : ", own"));
+            Program p;
+            const Path strip = chosen ? p.dir / "chosen strip.bmp" : p.TexturePath();
+            if (chosen) {
+                p.settings.strip = strip.string();
+                Program::WriteFile(strip, harness::SolidFramesBmp());
+            }
+            c.spoil(strip);
+            EXPECT_EQ(p.Run(), 1);
+            EXPECT_TRUE(p.DisplayGivenBack());
+            EXPECT_EQ(p.driver.flips, 0u);
+            EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+            EXPECT_NE(p.errors.find(strip.string()), std::string::npos) << p.errors;
+            EXPECT_NE(p.errors.find(c.fault), std::string::npos) << p.errors;
+        }
 }
 
 }  // namespace
