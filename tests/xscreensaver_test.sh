@@ -231,6 +231,53 @@ wait_end
 check "preview: with status 0 (got $status)" test "$status" -eq 0
 check "preview: and said nothing ($(head -c 300 "$work/preview.err"))" test ! -s "$work/preview.err"
 
+# --- A missing strip in the hack's window: the line stays drawn there --------------------
+# White on black, legible at a preview's size, until SIGTERM or the window goes; status 1,
+# and the line on stderr too.
+mkdir -m 755 "$work/lone"
+cp "$program" "$work/lone/"
+lone=$work/lone/$(basename "$program")
+failure_drawn() {  # FILE: the window within 3 s shows white text that reads as the failure
+  local i read=""
+  for i in $(seq 30); do
+    if xwd -silent -id "$window" 2>/dev/null | convert xwd:- "$1" 2>/dev/null &&
+      [ "$(convert "$1" -format '%[fx:round(255*maxima)]' info:)" -ge 250 ]; then
+      read=$(convert "$1" -scale 300% -colorspace gray -negate png:- | tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
+      case $read in *"File not found"*"beside the program"*) echo "  read: $read"; return 0 ;; esac
+    fi
+    sleep 0.1
+  done
+  echo "  read: $read"
+  return 1
+}
+# One coproc at a time: the preview's window program ends with its input.
+given_pid=$GIVEN_PID
+eval "exec ${GIVEN[1]}>&-"
+wait "$given_pid" 2>/dev/null
+coproc SMALL { exec "$given_window" 320 240; }
+started+=("$SMALL_PID")
+read -r -t 10 window <&"${SMALL[0]}"
+"$lone" --window-id "$window" 2>"$work/lone.err" &
+pid=$!
+started+=("$pid")
+check "missing strip: the 320x240 preview shows the line and what to do" failure_drawn "$work/lone.png"
+sleep 1
+check "missing strip: the hack keeps the window showing it" kill -0 "$pid"
+kill -TERM "$pid"
+check "missing strip: SIGTERM ends it" ends_within 5
+wait_end
+check "missing strip: with status 1 (got $status)" test "$status" -eq 1
+check "missing strip: and the line on stderr ($(head -c 300 "$work/lone.err"))" \
+  test "$(wc -l <"$work/lone.err")" -eq 1 -a "$(grep -c "File not found: $work/lone/texture.bmp" "$work/lone.err")" -eq 1
+"$lone" --window-id "$window" 2>/dev/null &
+pid=$!
+started+=("$pid")
+check "missing strip, again: drawn" failure_drawn "$work/lone.png"
+echo destroy >&"${SMALL[1]}"
+check "missing strip: the window's destruction ends it" ends_within 5
+wait_end
+check "missing strip: with status 1 (got $status)" test "$status" -eq 1
+
 # --- What goes wrong: one line, status 1 ---------------------------------------------------
 one_line_fails() {  # WHAT COMMAND...
   local what=$1 s=0

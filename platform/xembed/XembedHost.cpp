@@ -20,7 +20,7 @@ class XembedHost final : public Host {
     xembed::XembedDisplay display_;
     PosixSystem system_;
     freetype::FreeTypeFonts fonts_;
-    Drivers drivers_{&display_, &display_, &system_, &fonts_};
+    Drivers drivers_{&display_, &display_, &system_, &fonts_, true};
 };
 
 }  // namespace
