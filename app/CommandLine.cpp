@@ -49,7 +49,10 @@ constexpr char kHelp[] =
     "  XSCREENSAVER_WINDOW\n"
     "                   the window -root draws in\n"
     "  WAYLAND_DISPLAY  the Wayland compositor to show on, where one runs\n"
-    "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n";
+    "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n"
+    "  TARNAVEL_NO_MESSAGE_BOX\n"
+    "                   when set, a failure goes to standard error alone, even where\n"
+    "                   that is not a terminal (else a message box shows it too)\n";
 
 constexpr char kWindowsHelp[] =
     "Usage: tarnavel [--help | /? | --version] [--text TEXT] [--texture FILE]\n"

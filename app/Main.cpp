@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     const SaverArgs saver = argc > 0 && IsScrName(argv[0]) ? ReadScrArgs(args) : SaverArgs{};
 #else
     const SaverArgs saver = ReadHackArgs(args, std::getenv("XSCREENSAVER_WINDOW"));
+    // A hack's failures are drawn in its window, or go to the daemon's log.
+    if (saver.request.kind != platform::SaverRequest::Kind::None || !saver.error.empty())
+        console->KeepToStandardError();
 #endif
     if (!saver.error.empty()) return fail(saver.error);
     const SettingsArgs chosen = ReadSettingsArgs(args, console->Style());

@@ -33,6 +33,9 @@ class Console {
     // The one line (no line break) on why the program cannot start: on standard error, or
     // likewise where a person sees it. Never throws.
     virtual void Fail(const std::string& line) = 0;
+    // From now on Fail writes to standard error alone: the program is a hack in a window
+    // another program gave, where the runtime draws its failures.
+    virtual void KeepToStandardError() {}
 };
 
 // Made first, before the command line is read: on Windows this attaches the console the

@@ -26,6 +26,10 @@ class PosixSystem final : public System {
     bool TakeTerminationRequest() override;
     void ReportError(const std::string& line, Report kind) override;
 
+    // Also shows each reported line through `show` (after standard error), where a person
+    // may not see standard error; nullptr: standard error alone.
+    void AlsoShowReports(void (*show)(const std::string& line)) { show_ = show; }
+
     // Readable while a termination request is pending (until TakeTerminationRequest), so a
     // display driver can wait on it beside its own connection; -1 if it could not be made.
     int TerminationFd() const { return wake_[0]; }
@@ -34,6 +38,7 @@ class PosixSystem final : public System {
     void DrainWake();
 
     bool watching_ = false;
+    void (*show_)(const std::string&) = nullptr;
     int wake_[2] = {-1, -1};  // self-pipe: the signal handler writes, waits read
     struct sigaction oldInt_ {};
     struct sigaction oldTerm_ {};
