@@ -14,6 +14,9 @@
 #include "platform/ErrorLine.h"
 #include "platform/Host.h"
 
+// The runtime measures chosen words against the room the banner's text has.
+static_assert(vb::kBannerTextRoom == geometry::kBannerWidth - geometry::kBannerTextX);
+
 int main(int argc, char** argv) {
     // Before the command line is answered: on Windows the answer goes to the console the
     // program was started from, which must be attached first.
@@ -44,5 +47,5 @@ int main(int argc, char** argv) {
         return fail(e.what());
     }
     if (!host) return 0;
-    return vb::Run<Form1>(host->drivers(), chosen.settings);
+    return vb::Run<Form1>(host->Drivers(), chosen.settings);
 }
