@@ -74,7 +74,8 @@ constexpr char kWindowsHelp[] =
     "              capitals)\n"
     "  --texture FILE\n"
     "              read the strip from FILE (a BMP) instead of texture.bmp\n"
-    "The option names match in any case. Any other argument is ignored.\n";
+    "The option names match in any case; they win over the screensaver's settings\n"
+    "(its /c dialog). Any other argument is ignored.\n";
 
 bool AsksForHelp(std::string_view arg, Options options) {
     if (arg == "--help") return true;

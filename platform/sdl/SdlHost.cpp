@@ -62,6 +62,14 @@ class PosixConsole final : public Console {
 
 }  // namespace
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+Settings StoredSettings() {
+    return {};
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<PosixConsole>();
 }
