@@ -154,7 +154,7 @@ Failure Failed(const std::string& caption, platform::System::Report kind, std::i
         platform::ErrorLine(caption, kind, number, description, {Err.Number, Err.Description}),
         {}};
     if (settings)
-        f.hint = "Choose other words in the screensaver's settings.";
+        f.hint = "Choose other words or another strip in the screensaver's settings.";
     else if (number == platform::kErrFileNotFound || number == platform::kErrFileAccess ||
              number == platform::kErrInvalidFileFormat)
         f.hint =
@@ -330,6 +330,8 @@ int RunForm(const platform::Drivers& given, const std::function<std::unique_ptr<
             if (const std::string fault = WordsFault(*drivers.fonts, *settings.words);
                 !fault.empty())
                 throw SettingsFault(fault);
+        if (settings.strip && settings.strip->empty())
+            throw SettingsFault("the file to read the strip from is named empty");
         CreateWindow(*drivers.display, description);
         Raise(&Form::Form_Load);
         // A form whose Load returned stays up, serving its events, until End.

@@ -10,8 +10,10 @@ using Options = platform::Console::Options;
 
 bool SameName(std::string_view arg, std::string_view name, Options options) {
     if (options != Options::Windows) return arg == name;
-    return std::ranges::equal(
-        arg, name, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return arg.size() == name.size() &&
+           std::equal(arg.begin(), arg.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 constexpr std::string_view kText = "--text";

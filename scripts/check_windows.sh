@@ -488,6 +488,8 @@ check "/p: it covers the window's client area ($(said 'child at') in $(said clie
     test "$(said 'child at')" = "0,0 $(said client)"
 check "/p: it is shown, the program running, with no window of its own" \
     test "$(said 'child visible') $(said running) $(said 'windows of its own')" = "yes yes 0"
+check "/p: it follows its pane when that is resized ($(said 'child after') in $(said 'resized client'))" \
+    test -n "$(said 'child after')" -a "$(said 'child after')" = "$(said 'resized client')"
 check "/p: it ends with 0 within 2 s of the window's destruction" ended_in_time
 
 # The settings dialog (/c, /c:HWND, no argument): the words and the strip, kept in the

@@ -283,6 +283,17 @@ TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
         }
 }
 
+// A strip named with no name (an empty query on the web) is refused before the display is
+// touched, never read as the folder it would name.
+TEST(Shutdown, AStripNamedEmptyIsRefusedBeforeTheDisplayIsTouched) {
+    Program p;
+    p.settings.strip = "";
+    EXPECT_EQ(p.Run(), 1);
+    EXPECT_FALSE(p.driver.windowCreated);
+    EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+    EXPECT_NE(p.errors.find("named empty"), std::string::npos) << p.errors;
+}
+
 // In a screensaver's window a failure stays drawn, white on black, after the program's own
 // routines have ended: no call of theirs comes after the last they made, and only the window
 // going, a request to end or the saver's usual input (a click here) ends the run, with 1.
