@@ -101,10 +101,8 @@ int main(int argc, char** argv) {
             GetClientRect(child, &r);
             if (r.right == pane.right && r.bottom == pane.bottom) break;
         }
-        std::printf("resized client: %ldx%ld
-", pane.right, pane.bottom);
-        std::printf("child after: %ldx%ld
-", r.right, r.bottom);
+        std::printf("resized client: %ldx%ld\n", pane.right, pane.bottom);
+        std::printf("child after: %ldx%ld\n", r.right, r.bottom);
     }
 
     const DWORD destroyed = GetTickCount();
