@@ -522,20 +522,41 @@ for args in /c "/c:0" ""; do
     check "${args:-no argument}: Escape (Cancel) closes it, status 0" ended 5 0
 done
 check "Cancel kept nothing" eval "! wine reg query 'HKCU\\Software\\Tarnavel' >/dev/null 2>&1"
+# The words typed; the strip, red to blue (no green), chosen with Browse… in the system's
+# file dialog; OK.
+convert -size 300x600 gradient:red-blue -type truecolor "BMP3:$work/red to blue.bmp"
+strip=$(winepath -w "$work/red to blue.bmp")
 start_scr /c
 settings_dialog
 xdotool windowactivate --sync "${box:-0}" 2>/dev/null
 xdotool type --delay 30 "Tarnavel Shop"
-keep "$(shot "$work/dialog.png" && echo "$work/dialog.png")" settings-dialog.png
+xdotool key Tab Tab space
+chooser=
+for _ in $(seq 100); do
+    chooser=$(xdotool search --onlyvisible --name '^The strip$' 2>/dev/null | head -n 1)
+    [[ -n $chooser ]] && break
+    sleep 0.1
+done
+check "Browse… opens the system's file dialog" test -n "$chooser"
+xdotool windowactivate --sync "${chooser:-0}" 2>/dev/null
+xdotool type --delay 20 "$strip"
 xdotool key Return
-check "the words typed, OK (Return) closes the dialog, status 0" ended 5 0
-check "and keeps them under HKCU\\Software\\Tarnavel" \
-    eval "wine reg query 'HKCU\\Software\\Tarnavel' /v Text 2>/dev/null | tr -d '\\r' | grep -q 'Tarnavel Shop\$'"
+sleep 0.5
+xdotool windowactivate --sync "${box:-0}" 2>/dev/null
+keep "$(shot "$work/dialog.png" && echo "$work/dialog.png")" settings-dialog.png
+# From Browse…, Tab reaches OK.
+xdotool key Tab Return
+check "OK closes the dialog, status 0" ended 5 0
+kept() { wine reg query 'HKCU\Software\Tarnavel' /v "$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+check "and keeps the words under HKCU\\Software\\Tarnavel (Text: $(kept Text))" test "$(kept Text)" = "Tarnavel Shop"
+check "and the strip chosen (Texture: $(kept Texture))" test "$(kept Texture)" = "$strip"
 xdotool mousemove 512 300
 start_scr /s
 wait_window
 shown_with() { drawn "$1" && banner_reads "$1" "$2"; }  # FILE WORDS
 check "/s: the banner shows the words kept" shown_with "$work/kept.png" "Tarnavel Shop"
+check "/s: through the strip kept, red to blue, no green" \
+    test "$(convert "$work/kept.png" -crop 370x34+327+283 +repage -channel G -separate -format '%[fx:round(255*maxima)]' info:)" = 0
 keep "$work/kept.png" scr-settings.png
 xdotool key space
 check "/s: a key ends it with 0" ended 5 0
