@@ -70,6 +70,10 @@ Settings StoredSettings() {
     return {};
 }
 
+std::string CheckProcessLimits() {
+    return CheckLimits();
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<PosixConsole>();
 }

@@ -29,6 +29,13 @@ XWindow Find(SDL_Window* window) {
     return {info.info.x11.display, info.info.x11.window};
 }
 
+// Asked of Xlib, not libXrandr: a query of libXrandr's on a server without the extension
+// keeps memory it never frees.
+bool HasRandr(::Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(display, "RANDR", &opcode, &event, &error);
+}
+
 }  // namespace
 
 std::intptr_t WindowId(SDL_Window* window) {
@@ -88,8 +95,7 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
 
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
     const XWindow w = Find(window);
-    int event = 0, error = 0;
-    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    if (!w.display || !HasRandr(w.display)) return false;
     int major = 0, minor = 0;
     if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
     XWindowAttributes attributes{};
@@ -120,8 +126,7 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     const XWindow w = Find(window);
-    int event = 0, error = 0;
-    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    if (!w.display || !HasRandr(w.display)) return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
     // The current resources: no probing of the outputs, which may take long.
@@ -147,7 +152,7 @@ bool OnXwayland(SDL_Window* window) {
     if (!w.display) return false;
     int opcode = 0, event = 0, error = 0;
     if (XQueryExtension(w.display, "XWAYLAND", &opcode, &event, &error)) return true;
-    if (!XRRQueryExtension(w.display, &event, &error)) return false;
+    if (!HasRandr(w.display)) return false;
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, DefaultRootWindow(w.display));
     if (!res) return false;
     bool named = false;

@@ -53,6 +53,10 @@ Settings StoredSettings() {
     return {Query("text"), Query("texture")};
 }
 
+std::string CheckProcessLimits() {
+    return {};  // the browser's
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<WebConsole>();
 }

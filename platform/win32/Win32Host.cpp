@@ -90,6 +90,10 @@ Settings StoredSettings() {
     return win32::ReadSettings();
 }
 
+std::string CheckProcessLimits() {
+    return {};  // Windows grows the stack and handles as asked
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<Win32Console>();
 }
