@@ -73,6 +73,20 @@ banner_animates() {  # FILE SECS XWD_ARGS...
   done
   return 1
 }
+failure_drawn() {  # FILE XWD_ARGS...: within 3 s, white text that reads as a missing strip
+  local file=$1 i read=""
+  shift
+  for i in $(seq 30); do
+    if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
+      [ "$(convert "$file" -format '%[fx:round(255*maxima)]' info:)" -ge 250 ]; then
+      read=$(convert "$file" -scale 300% -colorspace gray -negate png:- | tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
+      case $read in *"found:"*"beside the program"*) echo "  read: $read"; return 0 ;; esac
+    fi
+    sleep 0.1
+  done
+  echo "  read: $read"
+  return 1
+}
 # Whether process $pid ends within SECS; says how long it took.
 ends_within() {  # SECS
   local i t0
@@ -122,9 +136,9 @@ echo \$status >"\$out/status"
 EOF
 chmod 755 "$work/hack.sh"
 
-daemon_round() {  # DEPTH [NAME HACK_ARGS]: the hack's arguments as the settings tool writes them
+daemon_round() {  # DEPTH [NAME HACK_ARGS [failing]]: the hack's arguments as the settings tool writes them
   local depth=$1 name="$1 bits${2:+, $2}" home=$work/home-${2:-$1} out=$work/out-${2:-$1} mode shot=$work/screen-${2:-$1}.png i
-  local hack_args=${3:-}
+  local hack_args=${3:-} failing=${4:-} want=0
   XVFB_SCREEN=1024x600x$depth xvfb_start || { echo "FAIL: no Xvfb at $depth bits"; failed=$((failed + 1)); return; }
   # A mode the program could switch to, were it to try.
   xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync 2>/dev/null
@@ -153,11 +167,19 @@ EOF
   done
   env HOME="$home" "${as_user[@]}" xscreensaver-command -activate >/dev/null 2>&1
   placed 1024 600
-  check "$name: the banner is on the screen within 2 s of -activate, animating" \
-    banner_animates "$shot" 2 -root
-  check "$name: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
-    test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
-  [ -n "$hack_args" ] && chosen_shown "$name" "$shot"
+  if [ -n "$failing" ]; then
+    want=1
+    check "$name: the line and what to do are on the screen within 3 s of -activate" \
+      failure_drawn "$shot" -root
+    sleep 1
+    check "$name: the hack keeps showing it, no crash for the daemon to report" test ! -e "$out/status"
+  else
+    check "$name: the banner is on the screen within 2 s of -activate, animating" \
+      banner_animates "$shot" 2 -root
+    check "$name: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
+      test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
+    [ -n "$hack_args" ] && chosen_shown "$name" "$shot"
+  fi
   check "$name: the screen keeps its mode while the hack runs ($(current_mode))" test "$(current_mode)" = "$mode"
   # The time is printed, not judged: a loaded machine (the sanitizer build beside other
   # tests) can hold the daemon itself past a second; 5 s only tells an end from a hang.
@@ -167,9 +189,14 @@ EOF
   for i in $(seq 50); do [ -e "$out/status" ] && break; sleep 0.1; done
   echo "  $name: ended $((($(date +%s%N) - t0) / 1000000)) ms after -deactivate"
   check "$name: the program ended after -deactivate" test -e "$out/status"
-  check "$name: with status 0 (got $(cat "$out/status" 2>/dev/null))" test "$(cat "$out/status" 2>/dev/null)" = 0
+  check "$name: with status $want (got $(cat "$out/status" 2>/dev/null))" test "$(cat "$out/status" 2>/dev/null)" = $want
   check "$name: the daemon sent SIGTERM" test -e "$out/term"
-  check "$name: the program said nothing ($(head -c 300 "$out/err" 2>/dev/null))" test ! -s "$out/err"
+  if [ -n "$failing" ]; then
+    check "$name: the line went to the daemon's log too ($(head -c 300 "$out/err" 2>/dev/null))" \
+      test "$(grep -c 'File not found' "$out/err" 2>/dev/null)" -eq 1
+  else
+    check "$name: the program said nothing ($(head -c 300 "$out/err" 2>/dev/null))" test ! -s "$out/err"
+  fi
   check "$name: the screen's mode is as it was ($(current_mode))" test "$(current_mode)" = "$mode"
   kill "$daemon" 2>/dev/null
   wait "$daemon" 2>/dev/null
@@ -192,6 +219,8 @@ chosen_shown() {  # NAME SHOT
   check "$1: the banner reads \"Tarnavel Shop\" (read: \"$words\")" test "$words" = "Tarnavel Shop"
 }
 daemon_round 24 chosen '--text "Tarnavel Shop" --texture "'"$work"'/my strips/red to blue.bmp"'
+# A strip chosen that is not there: the daemon's own red box never comes up.
+daemon_round 24 missing-strip '--texture "'"$work"'/my strips/gone.bmp"' failing
 
 # --- The preview: another program's window, on a server without MIT-SHM -----------------
 XVFB_SCREEN=1024x768x24 XVFB_ARGS="-extension MIT-SHM" xvfb_start || exit 1
@@ -237,19 +266,6 @@ check "preview: and said nothing ($(head -c 300 "$work/preview.err"))" test ! -s
 mkdir -m 755 "$work/lone"
 cp "$program" "$work/lone/"
 lone=$work/lone/$(basename "$program")
-failure_drawn() {  # FILE: the window within 3 s shows white text that reads as the failure
-  local i read=""
-  for i in $(seq 30); do
-    if xwd -silent -id "$window" 2>/dev/null | convert xwd:- "$1" 2>/dev/null &&
-      [ "$(convert "$1" -format '%[fx:round(255*maxima)]' info:)" -ge 250 ]; then
-      read=$(convert "$1" -scale 300% -colorspace gray -negate png:- | tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
-      case $read in *"File not found"*"beside the program"*) echo "  read: $read"; return 0 ;; esac
-    fi
-    sleep 0.1
-  done
-  echo "  read: $read"
-  return 1
-}
 # One coproc at a time: the preview's window program ends with its input.
 given_pid=$GIVEN_PID
 eval "exec ${GIVEN[1]}>&-"
@@ -260,7 +276,7 @@ read -r -t 10 window <&"${SMALL[0]}"
 "$lone" --window-id "$window" 2>"$work/lone.err" &
 pid=$!
 started+=("$pid")
-check "missing strip: the 320x240 preview shows the line and what to do" failure_drawn "$work/lone.png"
+check "missing strip: the 320x240 preview shows the line and what to do" failure_drawn "$work/lone.png" -id "$window"
 sleep 1
 check "missing strip: the hack keeps the window showing it" kill -0 "$pid"
 kill -TERM "$pid"
@@ -272,7 +288,7 @@ check "missing strip: and the line on stderr ($(head -c 300 "$work/lone.err"))" 
 "$lone" --window-id "$window" 2>/dev/null &
 pid=$!
 started+=("$pid")
-check "missing strip, again: drawn" failure_drawn "$work/lone.png"
+check "missing strip, again: drawn" failure_drawn "$work/lone.png" -id "$window"
 echo destroy >&"${SMALL[1]}"
 check "missing strip: the window's destruction ends it" ends_within 5
 wait_end
