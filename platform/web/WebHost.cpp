@@ -6,6 +6,7 @@
 #include "platform/web/WebDriver.h"
 
 extern "C" int web_query(const char* name, char* out, int size);
+extern "C" void web_report(const char* line);
 
 namespace platform {
 
@@ -30,7 +31,7 @@ class WebHost final : public Host {
 };
 
 // The page gives the program no arguments, so nothing asks for an answer; a failed start's
-// line goes to standard error, which the page shows.
+// line goes to the page, which shows it.
 class WebConsole final : public Console {
   public:
     Options Style() const override { return Options::Posix; }
@@ -38,7 +39,7 @@ class WebConsole final : public Console {
         std::fputs(text.c_str(), stdout);
         return {};
     }
-    void Fail(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void Fail(const std::string& line) override { web_report(line.c_str()); }
 };
 
 }  // namespace
