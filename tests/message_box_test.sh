@@ -33,7 +33,7 @@ box_shown() {  # SECS
     for w in $(titled_tarnavel); do
       read=$(xwd -silent -id "$w" 2>/dev/null | convert xwd:- -scale 200% -colorspace gray png:- |
         tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
-      case $read in *"File not found"*) box=$w; echo "  read: $read"; return 0 ;; esac
+      case $read in *"found:"*) box=$w; echo "  read: $read"; return 0 ;; esac
     done
     sleep 0.1
   done
