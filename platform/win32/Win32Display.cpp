@@ -366,7 +366,15 @@ void Win32Display::ComeBack() {
     CoverScreen();
     // Set again only if it was given up (it covers the screen again at its size): at start it
     // is already in place.
-    if (modeWanted_ && mode_ == ModeKind::Desktop) ApplyMode();
+    if (modeWanted_ && mode_ == ModeKind::Desktop) {
+        // Mapped again, the window holds what was on the screen under it (Notepad, say) until
+        // it is painted: painted, and the paint on the screen, before the mode shows it.
+        dib_.PaintWhole(windowDc_);
+        GdiFlush();
+        // Wine sends a window's pixels to the X server when its thread looks for messages.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+        ApplyMode();
+    }
     InvalidateRect(window_, nullptr, FALSE);
 }
 
