@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# The built program under one X window manager (i3, mutter or openbox) on Xvfb 1920x1080 with
-# a real 640x480 mode: a click, a close request and SIGTERM end it with 0 and the mode back.
-# Away (another window activated) it is out of the way: that window shows whole, no pixel of
-# ours over it; what is left of ours shows the last frame (a tiling manager keeps it beside),
-# or nothing (iconified); the mode is the desktop's and the program idle. Back, it is full
-# screen at 640x480 again and animating. Exit 77 (skipped) when the manager cannot start.
+# The built program under one X window manager on Xvfb 1920x1080 with a real 640x480 mode: a
+# click, a close request and SIGTERM end it with 0 and the mode back. Shown, the screen shows
+# the whole picture and nothing of the manager's. Away (another window activated, twice, then
+# one made full screen first) it is out of the way: that window shows whole, no pixel of ours
+# over it; what is left of ours shows the last frame (a tiling manager keeps it beside), or
+# nothing (iconified); the mode is the desktop's and the program idle. Back, it is full screen
+# at 640x480 again and animating. Exit 77 (skipped) when the manager cannot start.
 set -u
-program=${1:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
-wm=${2:?usage: away_test.sh PATH-TO-TARNAVEL i3|mutter|openbox}
+usage="usage: away_test.sh PATH-TO-TARNAVEL awesome|herbstluftwm|i3|jwm|mutter|openbox|xfwm4"
+program=${1:?$usage}
+wm=${2:?$usage}
 for tool in Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 case $wm in
-  i3) command -v i3 >/dev/null || { echo "SKIP: i3 is not installed"; exit 77; } ;;
-  mutter) for tool in mutter dbus-run-session; do
-      command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-    done ;;
-  openbox) command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; } ;;
+  mutter | xfwm4) needs=("$wm" dbus-run-session) ;;
+  awesome | herbstluftwm | i3 | jwm | openbox) needs=("$wm") ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
+for tool in "${needs[@]}"; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
@@ -42,6 +45,8 @@ case $wm in
     i3 -c "$work/i3.conf" >"$work/wm.log" 2>&1 & ;;
   mutter) dbus-run-session -- mutter --x11 --replace >"$work/wm.log" 2>&1 & ;;
   openbox) openbox >"$work/wm.log" 2>&1 & ;;
+  xfwm4) dbus-run-session -- xfwm4 --replace >"$work/wm.log" 2>&1 & ;;
+  *) "$wm" >"$work/wm.log" 2>&1 & ;;
 esac
 wm_pid=$!
 started+=("$wm_pid")
@@ -57,6 +62,26 @@ start() {
   started+=("$pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] && mode_becomes 640x480
+}
+# What the output shows (its 640x480 at the top left): the banner lit where the frame has it,
+# the text at the top left, nothing else lit (no bar, panel or tray of the manager's).
+shown_whole() {
+  local i banner text rest
+  for i in $(seq 20); do
+    xwd -root -silent 2>/dev/null | convert xwd:- -crop 640x480+0+0 +repage "$work/shown.png" 2>/dev/null
+    banner=$(convert "$work/shown.png" -crop 300x30+170+225 +repage -fill white +opaque black \
+      -format '%[fx:mean]' info: 2>/dev/null)
+    text=$(convert "$work/shown.png" -crop 200x40+10+8 +repage -fill white +opaque black \
+      -format '%[fx:mean]' info: 2>/dev/null)
+    rest=$(convert "$work/shown.png" -crop 640x200+0+280 +repage -format '%[fx:round(255*maxima)]' \
+      info: 2>/dev/null)
+    awk -v b="${banner:-0}" -v t="${text:-0}" -v r="${rest:-255}" \
+      'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01 && r == 0) }' && break
+    sleep 0.2
+  done
+  echo "  banner lit ${banner:-?}, text lit ${text:-?}, brightest below the banner ${rest:-?}"
+  awk -v b="${banner:-0}" -v t="${text:-0}" -v r="${rest:-255}" \
+    'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01 && r == 0) }'
 }
 ended_cleanly() {  # the program ends within 5 s with 0, nothing on stderr, the mode back
   wait_end
@@ -84,46 +109,59 @@ share() {  # FILE X Y W H COLOUR: the share of the rectangle's pixels that are C
     -format '%[fx:mean]' info:
 }
 
-check "$wm: started for the focus round trip" start
+check "$wm: started for the focus round trips" start
+check "$wm: shown, the screen shows the whole picture, nothing over it" shown_whole
 before=$(banner)
-# A window all red, text and cursor too, that takes the focus.
-xterm -T away-red -bw 0 -fn fixed -bg red -fg red -cr red -geometry 60x20+1100+300 -e sleep 60 \
-  >/dev/null 2>&1 &
-started+=("$!")
-red=$(timeout 10 xdotool search --sync --name '^away-red$' 2>/dev/null | head -n 1)
-[ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; exit 1; }
-xdotool windowactivate "$red" 2>/dev/null
-check "$wm: away, the desktop's mode is back" mode_becomes "$desktop"
-sleep 1
-xwd -root -silent | convert xwd:- "$work/away.png"
-read -r rx ry rw rh <<<"$(geometry "$red")"
-red_share=$(share "$work/away.png" "$rx" "$ry" "$rw" "$rh" red)
-check "$wm: away, the focused window shows whole, none of ours over it (red $red_share of $rw x $rh)" \
-  awk -v f="$red_share" 'BEGIN { exit !(f == 1) }'
-state=$(xprop -id "$window" WM_STATE 2>/dev/null | awk '/window state/ { print $NF }')
-read -r ox oy ow oh <<<"$(geometry "$window")"
-echo "  ours: WM_STATE $state, $ow x $oh at $ox,$oy; the other: $rw x $rh at $rx,$ry"
-if [ "$state" = Iconic ]; then
-  # Gone: nothing of the frame (black) at the top left, where the mode had it.
-  black=$(share "$work/away.png" 0 0 640 480 black)
-  check "$wm: away and iconified, nothing of ours stays on the screen (black $black)" \
-    awk -v f="$black" 'BEGIN { exit !(f < 0.01) }'
-else
-  # Beside it: the last frame, scaled into the window with its aspect kept: the banner's middle
-  # row shows the strip through the letters, the bars and the rest are black.
-  frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize 640x480\! \
-    -crop 300x8+170+236 +repage -fill white +opaque black -format '%[fx:mean]' info:)
-  check "$wm: away and beside it, ours shows the last frame (banner lit $frame)" \
-    awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
-fi
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-t0=$(ticks "$pid"); sleep 3; t1=$(ticks "$pid")
-check "$wm: away, the program idles ($((t1 - t0)) ticks of 300 in 3 s)" test $((t1 - t0)) -le 3
-xdotool windowactivate "$window" 2>/dev/null
-check "$wm: back, the mode is 640x480 again" mode_becomes 640x480
-read -r ox oy ow oh <<<"$(geometry "$window")"
-check "$wm: back, full screen ($ow x $oh at $ox,$oy)" test "$ox $oy $ow $oh" = "0 0 640 480"
-check "$wm: back, it animates" moves_from "$before"
+# One round away and back: another window (all red, text and cursor too) activated; with
+# "fullscreen" it is made full screen first.
+round() {
+  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame black t0 t1
+  xterm -T "away-red-$how" -bw 0 -fn fixed -bg red -fg red -cr red -geometry 60x20+1100+300 \
+    -e sleep 60 >/dev/null 2>&1 &
+  red_pid=$!
+  started+=("$red_pid")
+  red=$(timeout 10 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
+  [ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; failed=$((failed + 1)); return; }
+  if [ "$how" = fullscreen ]; then wmctrl -i -r "$red" -b add,fullscreen; fi
+  xdotool windowactivate "$red" 2>/dev/null
+  check "$wm, $how: away, the desktop's mode is back" mode_becomes "$desktop"
+  sleep 1
+  xwd -root -silent | convert xwd:- "$work/away.png"
+  read -r rx ry rw rh <<<"$(geometry "$red")"
+  red_share=$(share "$work/away.png" "$rx" "$ry" "$rw" "$rh" red)
+  check "$wm, $how: away, the focused window shows whole, none of ours over it (red $red_share of $rw x $rh)" \
+    awk -v f="$red_share" 'BEGIN { exit !(f == 1) }'
+  state=$(xprop -id "$window" WM_STATE 2>/dev/null | awk '/window state/ { print $NF }')
+  read -r ox oy ow oh <<<"$(geometry "$window")"
+  echo "  ours: WM_STATE $state, $ow x $oh at $ox,$oy; the other: $rw x $rh at $rx,$ry"
+  if [ "$state" = Iconic ]; then
+    # Gone: nothing of the frame (black) at the top left, where the mode had it.
+    black=$(share "$work/away.png" 0 0 640 480 black)
+    check "$wm, $how: away and iconified, nothing of ours stays on the screen (black $black)" \
+      awk -v f="$black" 'BEGIN { exit !(f < 0.01) }'
+  elif [ "$how" != fullscreen ]; then
+    # Beside it: the last frame, scaled into the window with its aspect kept: the banner's
+    # middle row shows the strip through the letters, the bars and the rest are black.
+    frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize 640x480\! \
+      -crop 300x8+170+236 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+    check "$wm, $how: away and beside it, ours shows the last frame (banner lit $frame)" \
+      awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
+  fi
+  t0=$(ticks "$pid"); sleep 3; t1=$(ticks "$pid")
+  check "$wm, $how: away, the program idles ($((t1 - t0)) ticks of 300 in 3 s)" test $((t1 - t0)) -le 3
+  xdotool windowactivate "$window" 2>/dev/null
+  check "$wm, $how: back, the mode is 640x480 again" mode_becomes 640x480
+  read -r ox oy ow oh <<<"$(geometry "$window")"
+  check "$wm, $how: back, full screen ($ow x $oh at $ox,$oy)" test "$ox $oy $ow $oh" = "0 0 640 480"
+  check "$wm, $how: back, it animates" moves_from "$before"
+  check "$wm, $how: back, the screen shows the whole picture, nothing over it" shown_whole
+  before=$(banner)
+  kill "$red_pid" 2>/dev/null
+}
+round first
+round again
+round fullscreen
 xdotool mousemove 320 240 click 1
 check "$wm: back, a click ends it with 0, the mode back" ended_cleanly
 echo "away_test $wm: $failed failed"

@@ -181,6 +181,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         format_ = kRgb555;
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
+    x11::WatchFront(window_);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
@@ -204,7 +205,7 @@ void SdlDisplay::ShowWindow() {
     // refused, which is fine.
     SDL_SetWindowInputFocus(window_);
     WindowState state = activity_.State();
-    state.shown = state.focused = true;
+    state.shown = state.focused = focusHeard_ = true;
     state.minimised = false;
     Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.
@@ -295,7 +296,10 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    if (modeSet_ && MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
+    if (MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) {
+        UpdateShownArea();
+        HoldMode();
+    }
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(MonotonicNs());
 }
@@ -355,6 +359,12 @@ void SdlDisplay::HoldMode() {
 void SdlDisplay::GiveBackDesktop() {
     // SDL put back the mode it noted at its start, which was not the desktop's.
     if (desktopMoved_) guardian_.PutBack();
+}
+
+void SdlDisplay::UpdateShownArea() {
+    Rect area;
+    if (!onX11_ || !x11::ShownArea(window_, &area)) area = {};
+    surface_->SetShownArea(area);
 }
 
 void SdlDisplay::RefreshHandle() {
@@ -445,6 +455,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     pathWidth_ = width;
     pathHeight_ = height;
     kept_.WholeAgain();
+    UpdateShownArea();
     if (wayland_) {
         path_ = PresentPath::Wayland;
         return;

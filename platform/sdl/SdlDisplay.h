@@ -115,6 +115,11 @@ class SdlDisplay final : public Display, public Events {
     void GiveBackDesktop();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
+    // The focus as SDL last told it, less another window put in front (X11).
+    bool Focused() const;
+    void UpdateFocus();
+    // What the screen shows of the window, for the window surface to place frames in.
+    void UpdateShownArea();
 
     DisplayChecks checks_;
     bool videoUp_ = false;
@@ -153,6 +158,7 @@ class SdlDisplay final : public Display, public Events {
     KeptFrame kept_;
 
     Activity activity_;
+    bool focusHeard_ = false;  // the focus SDL reported last
     bool leftPressed_ = false;
     int wakeFd_ = -1;
     int connectionFd_ = -1;  // the window's X connection, once the window is made

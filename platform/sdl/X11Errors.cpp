@@ -12,6 +12,7 @@ namespace platform::sdl::x11 {
 namespace {
 
 bool endingNow = false;
+bool passGone = false;
 XErrorHandler outerError = nullptr;  // before SDL's video started
 XIOErrorHandler outerIoError = nullptr;
 XErrorHandler chained = nullptr;  // SDL's
@@ -19,7 +20,7 @@ char lostLine[256] = "error: the display connection was lost\n";
 std::size_t lostLength = 0;
 
 extern "C" int OnError(::Display* display, XErrorEvent* event) {
-    if (Judge(event->error_code, endingNow) == ErrorFate::Ignore) return 0;
+    if (Judge(event->error_code, endingNow || passGone) == ErrorFate::Ignore) return 0;
     return chained ? chained(display, event) : 0;
 }
 
@@ -64,6 +65,10 @@ void EndErrorPolicy() {
 
 void SetEnding(bool on) {
     endingNow = on;
+}
+
+void PassGone(bool pass) {
+    passGone = pass;
 }
 
 bool Ending() {

@@ -19,6 +19,8 @@ void EndErrorPolicy();
 // From here on, errors about windows that are gone are let pass.
 void SetEnding(bool ending);
 bool Ending();
+// Also while reading another client's windows, which may go at any moment.
+void PassGone(bool pass);
 
 // What the policy does with an X error of `errorCode` (Xlib's BadWindow, ...).
 enum class ErrorFate { Ignore, Chain };

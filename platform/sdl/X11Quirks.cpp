@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
@@ -11,6 +12,8 @@
 #endif
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
+
+#include "platform/sdl/X11Errors.h"
 
 namespace platform::sdl::x11 {
 
@@ -27,6 +30,32 @@ XWindow Find(SDL_Window* window) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return {};
     return {info.info.x11.display, info.info.x11.window};
+}
+
+// A window property of 32-bit items (windows, atoms) as longs, as Xlib hands them.
+std::vector<unsigned long> Longs(::Display* x, Window w, const char* name, Atom type) {
+    std::vector<unsigned long> out;
+    const Atom property = XInternAtom(x, name, True);
+    if (property == None) return out;
+    Atom actual = None;
+    int bits = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, property, 0, 4096, False, type, &actual, &bits, &count, &left,
+                           &data) == Success &&
+        data && bits == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+bool FullScreen(::Display* x, Window w) {
+    const Atom full = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", True);
+    if (full == None) return false;
+    const std::vector<unsigned long> state = Longs(x, w, "_NET_WM_STATE", XA_ATOM);
+    return std::find(state.begin(), state.end(), full) != state.end();
 }
 
 }  // namespace
@@ -159,6 +188,97 @@ bool OnXwayland(SDL_Window* window) {
     }
     XRRFreeScreenResources(res);
     return named;
+}
+
+bool ShownArea(SDL_Window* window, Rect* area) {
+    const XWindow w = Find(window);
+    XWindowAttributes attributes{};
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(w.display, w.window, attributes.root, 0, 0, &left, &top, &child))
+        return false;
+    const Rect onRoot{left, top, left + attributes.width, top + attributes.height};
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(w.display, attributes.root, &root)) return false;
+    Rect shown = Clip(onRoot, root.width, root.height);
+    // Within the outputs, where RandR tells of them: a mode switch may leave the root larger.
+    int event = 0, error = 0;
+    if (XRRQueryExtension(w.display, &event, &error)) {
+        if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root)) {
+            Rect outputs;
+            for (int i = 0; i < res->ncrtc; ++i) {
+                XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
+                if (!info) continue;
+                if (info->mode != None)
+                    outputs = Union(outputs, {info->x, info->y, info->x + int(info->width),
+                                             info->y + int(info->height)});
+                XRRFreeCrtcInfo(info);
+            }
+            XRRFreeScreenResources(res);
+            if (!outputs.Empty()) shown = Clip(shown, outputs);
+        }
+    }
+    if (shown.Empty()) return false;
+    *area = {shown.left - left, shown.top - top, shown.right - left, shown.bottom - top};
+    return true;
+}
+
+void WatchFront(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return;
+    XWindowAttributes root{};
+    const Window rootWindow = DefaultRootWindow(w.display);
+    if (!XGetWindowAttributes(w.display, rootWindow, &root)) return;
+    // What SDL asked of the root stays asked.
+    XSelectInput(w.display, rootWindow, root.your_event_mask | PropertyChangeMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool FocusNews(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xany.display))
+        return false;
+    char* name = XGetAtomName(e.xany.display, e.xproperty.atom);
+    const bool news = name && (std::strcmp(name, "_NET_ACTIVE_WINDOW") == 0 ||
+                               std::strcmp(name, "_NET_CLIENT_LIST_STACKING") == 0);
+    if (name) XFree(name);
+    return news;
+}
+
+bool HoldsInputFocus(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(w.display, &focus, &revert);
+    return focus == w.window;
+}
+
+bool OtherInFront(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    const Window root = DefaultRootWindow(w.display);
+    const std::vector<unsigned long> active = Longs(w.display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active.empty() && active[0] != 0 && active[0] != root && active[0] != w.window)
+        return true;
+    // Bottom to top: one full screen above ours covers it, whoever has the focus.
+    const std::vector<unsigned long> stack =
+        Longs(w.display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    const auto ours = std::find(stack.begin(), stack.end(), w.window);
+    bool covered = false;
+    PassGone(true);  // those windows are another client's, and may go meanwhile
+    for (auto above = ours; above != stack.end() && !covered; ++above) {
+        XWindowAttributes attributes{};
+        covered = above != ours && XGetWindowAttributes(w.display, *above, &attributes) &&
+                  attributes.map_state == IsViewable && FullScreen(w.display, *above);
+    }
+    XSync(w.display, False);
+    PassGone(false);
+    return covered;
 }
 
 int NamedScreen() {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/Rect.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::sdl::x11 {
 
@@ -42,6 +44,24 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 // Whether the window's X server is Xwayland (its extension, or its RandR outputs' names), where
 // a mode switch is only pretended, for one client, by scaling its window.
 bool OnXwayland(SDL_Window* window);
+
+// The part of the window the screen shows, in the window's own coordinates: the window less
+// what lies outside the root and outside every output (a window manager may keep the window at
+// the desktop's size after a mode switch). False when it cannot be told (off X11).
+bool ShownArea(SDL_Window* window, Rect* area);
+
+// Has the window manager's news of who is in front reach SDL's event queue (the root's
+// property changes, as SDL_SYSWMEVENT); FocusNews says which of those events tell of it.
+void WatchFront(SDL_Window* window);
+bool FocusNews(const SDL_Event& event);
+
+// Whether the X input focus is on the window.
+bool HoldsInputFocus(SDL_Window* window);
+
+// Whether the window manager names another window in front of this one, however the X input
+// focus is: another window made active (_NET_ACTIVE_WINDOW), or one full screen stacked above
+// it. False off X11 and where the manager names neither.
+bool OtherInFront(SDL_Window* window);
 
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
