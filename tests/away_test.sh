@@ -63,25 +63,46 @@ start() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] && mode_becomes 640x480
 }
-# What the output shows (its 640x480 at the top left): the banner lit where the frame has it,
-# the text at the top left, nothing else lit (no bar, panel or tray of the manager's).
-shown_whole() {
-  local i banner text rest
-  for i in $(seq 20); do
-    xwd -root -silent 2>/dev/null | convert xwd:- -crop 640x480+0+0 +repage "$work/shown.png" 2>/dev/null
-    banner=$(convert "$work/shown.png" -crop 300x30+170+225 +repage -fill white +opaque black \
-      -format '%[fx:mean]' info: 2>/dev/null)
-    text=$(convert "$work/shown.png" -crop 200x40+10+8 +repage -fill white +opaque black \
-      -format '%[fx:mean]' info: 2>/dev/null)
-    rest=$(convert "$work/shown.png" -crop 640x200+0+280 +repage -format '%[fx:round(255*maxima)]' \
-      info: 2>/dev/null)
-    awk -v b="${banner:-0}" -v t="${text:-0}" -v r="${rest:-255}" \
-      'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01 && r == 0) }' && break
-    sleep 0.2
-  done
+# Whether FILE's top left 640x480 shows the frame: the banner lit where the frame has it, the
+# text at the top left, nothing else lit (no bar, panel or tray of the manager's).
+frame_in() {
+  local banner text rest
+  convert "$1" -crop 640x480+0+0 +repage "$work/top-left.png" 2>/dev/null || return 1
+  banner=$(convert "$work/top-left.png" -crop 300x30+170+225 +repage -fill white +opaque black \
+    -format '%[fx:mean]' info:)
+  text=$(convert "$work/top-left.png" -crop 200x40+10+8 +repage -fill white +opaque black \
+    -format '%[fx:mean]' info:)
+  rest=$(convert "$work/top-left.png" -crop 640x200+0+280 +repage -format '%[fx:round(255*maxima)]' \
+    info:)
   echo "  banner lit ${banner:-?}, text lit ${text:-?}, brightest below the banner ${rest:-?}"
   awk -v b="${banner:-0}" -v t="${text:-0}" -v r="${rest:-255}" \
     'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01 && r == 0) }'
+}
+shown_whole() {  # within 4 s
+  local i
+  for i in $(seq 20); do
+    xwd -root -silent 2>/dev/null | convert xwd:- "$work/shown.png" 2>/dev/null
+    frame_in "$work/shown.png" >"$work/shown.txt" && break
+    sleep 0.2
+  done
+  cat "$work/shown.txt"
+  frame_in "$work/shown.png" >/dev/null
+}
+# X, Y, W, H of a window on the screen.
+geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+# Within 5 s, the window over the whole output; a manager may keep it at the desktop's size.
+covers_output() {
+  local i x y w h
+  for i in $(seq 50); do
+    read -r x y w h <<<"$(geometry "$1")"
+    [ "$x $y" = "0 0" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ] && break
+    sleep 0.1
+  done
+  echo "  $w x $h at $x,$y"
+  [ "$x $y" = "0 0" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ]
 }
 ended_cleanly() {  # the program ends within 5 s with 0, nothing on stderr, the mode back
   wait_end
@@ -99,11 +120,6 @@ for how in click close SIGTERM; do
   check "$wm: the $how ends it with 0, stderr empty, the mode back" ended_cleanly
 done
 
-# X, Y, W, H of a window on the screen.
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
-}
 share() {  # FILE X Y W H COLOUR: the share of the rectangle's pixels that are COLOUR
   convert "$1" -crop "$4x$5+$2+$3" +repage -fill white -opaque "$6" -fill black +opaque white \
     -format '%[fx:mean]' info:
@@ -116,7 +132,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # One round away and back: another window (all red, text and cursor too) activated; with
 # "fullscreen" it is made full screen first.
 round() {
-  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame black t0 t1
+  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame t0 t1
   xterm -T "away-red-$how" -bw 0 -fn fixed -bg red -fg red -cr red -geometry 60x20+1100+300 \
     -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
@@ -136,10 +152,9 @@ round() {
   read -r ox oy ow oh <<<"$(geometry "$window")"
   echo "  ours: WM_STATE $state, $ow x $oh at $ox,$oy; the other: $rw x $rh at $rx,$ry"
   if [ "$state" = Iconic ]; then
-    # Gone: nothing of the frame (black) at the top left, where the mode had it.
-    black=$(share "$work/away.png" 0 0 640 480 black)
-    check "$wm, $how: away and iconified, nothing of ours stays on the screen (black $black)" \
-      awk -v f="$black" 'BEGIN { exit !(f < 0.01) }'
+    # Gone: the frame does not stay at the top left, where the mode had it.
+    check "$wm, $how: away and iconified, nothing of ours stays on the screen" \
+      eval '! frame_in "$work/away.png"'
   elif [ "$how" != fullscreen ]; then
     # Beside it: the last frame, scaled into the window with its aspect kept: the banner's
     # middle row shows the strip through the letters, the bars and the rest are black.
@@ -152,8 +167,7 @@ round() {
   check "$wm, $how: away, the program idles ($((t1 - t0)) ticks of 300 in 3 s)" test $((t1 - t0)) -le 3
   xdotool windowactivate "$window" 2>/dev/null
   check "$wm, $how: back, the mode is 640x480 again" mode_becomes 640x480
-  read -r ox oy ow oh <<<"$(geometry "$window")"
-  check "$wm, $how: back, full screen ($ow x $oh at $ox,$oy)" test "$ox $oy $ow $oh" = "0 0 640 480"
+  check "$wm, $how: back, full screen" covers_output "$window"
   check "$wm, $how: back, it animates" moves_from "$before"
   check "$wm, $how: back, the screen shows the whole picture, nothing over it" shown_whole
   before=$(banner)

@@ -203,7 +203,7 @@ void SdlDisplay::ShowWindow() {
     SDL_RaiseWindow(window_);
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
-    SDL_SetWindowInputFocus(window_);
+    x11::TakeInputFocus(window_);
     WindowState state = activity_.State();
     state.shown = state.focused = focusHeard_ = true;
     state.minimised = false;
@@ -297,6 +297,7 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         }
     }
     if (MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) {
+        if (onX11_ && fullScreen_ != FullScreen::Off) x11::AskFullScreenAgain(window_);
         UpdateShownArea();
         HoldMode();
     }

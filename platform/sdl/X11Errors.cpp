@@ -12,7 +12,7 @@ namespace platform::sdl::x11 {
 namespace {
 
 bool endingNow = false;
-bool passGone = false;
+bool tolerantNow = false;
 XErrorHandler outerError = nullptr;  // before SDL's video started
 XIOErrorHandler outerIoError = nullptr;
 XErrorHandler chained = nullptr;  // SDL's
@@ -20,7 +20,7 @@ char lostLine[256] = "error: the display connection was lost\n";
 std::size_t lostLength = 0;
 
 extern "C" int OnError(::Display* display, XErrorEvent* event) {
-    if (Judge(event->error_code, endingNow || passGone) == ErrorFate::Ignore) return 0;
+    if (Judge(event->error_code, endingNow, tolerantNow) == ErrorFate::Ignore) return 0;
     return chained ? chained(display, event) : 0;
 }
 
@@ -33,9 +33,10 @@ extern "C" int OnLostConnection(::Display*) {
 
 }  // namespace
 
-ErrorFate Judge(int errorCode, bool ending) {
+ErrorFate Judge(int errorCode, bool ending, bool tolerant) {
     const bool gone = errorCode == BadWindow || errorCode == BadDrawable;
-    return ending && gone ? ErrorFate::Ignore : ErrorFate::Chain;
+    if (gone && (ending || tolerant)) return ErrorFate::Ignore;
+    return tolerant && errorCode == BadMatch ? ErrorFate::Ignore : ErrorFate::Chain;
 }
 
 void BeginErrorPolicy() {
@@ -67,8 +68,8 @@ void SetEnding(bool on) {
     endingNow = on;
 }
 
-void PassGone(bool pass) {
-    passGone = pass;
+void SetTolerant(bool tolerant) {
+    tolerantNow = tolerant;
 }
 
 bool Ending() {

@@ -270,15 +270,48 @@ bool OtherInFront(SDL_Window* window) {
         Longs(w.display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     const auto ours = std::find(stack.begin(), stack.end(), w.window);
     bool covered = false;
-    PassGone(true);  // those windows are another client's, and may go meanwhile
+    SetTolerant(true);  // those windows are another client's, and may go meanwhile
     for (auto above = ours; above != stack.end() && !covered; ++above) {
         XWindowAttributes attributes{};
         covered = above != ours && XGetWindowAttributes(w.display, *above, &attributes) &&
                   attributes.map_state == IsViewable && FullScreen(w.display, *above);
     }
     XSync(w.display, False);
-    PassGone(false);
+    SetTolerant(false);
     return covered;
+}
+
+bool AskFullScreenAgain(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display || !WindowManagerRuns(window) || FullScreen(w.display, w.window)) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.window;
+    e.xclient.message_type = XInternAtom(w.display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(w.display, attributes.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &e);
+    XFlush(w.display);
+    return true;
+}
+
+void TakeInputFocus(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) {
+        SDL_SetWindowInputFocus(window);
+        return;
+    }
+    SetTolerant(true);
+    SDL_SetWindowInputFocus(window);
+    XSync(w.display, False);
+    SetTolerant(false);
 }
 
 int NamedScreen() {

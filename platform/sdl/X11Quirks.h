@@ -63,6 +63,15 @@ bool HoldsInputFocus(SDL_Window* window);
 // it. False off X11 and where the manager names neither.
 bool OtherInFront(SDL_Window* window);
 
+// Asks the window manager once more for full screen when the window's state (_NET_WM_STATE)
+// lacks it: a manager may drop the request SDL made while the window was coming back from
+// iconified, and keep its panels over the window. False when nothing had to be asked.
+bool AskFullScreenAgain(SDL_Window* window);
+
+// Asks for the input focus (SDL_SetWindowInputFocus); on X11 a refusal (the window not
+// viewable yet, as a window manager may map it later) is no error.
+void TakeInputFocus(SDL_Window* window);
+
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
 
