@@ -79,8 +79,8 @@ TEST_F(X11ErrorPolicy, WindowsGoneAfterTheEndBeganOrNotOursAreLetPassAllElseGoes
         {"bad value while ending", BadValue, X_ConfigureWindow, true, false, true},
         {"bad access while running", BadAccess, X_GrabButton, false, false, true},
         {"no memory while ending", BadAlloc, X_CreatePixmap, true, true, true},
-        {"another's window gone while asked about", BadWindow, X_GetWindowAttributes, false,
-         true, false},
+        {"another's window gone while asked about", BadWindow, X_GetWindowAttributes, false, true,
+         false},
         {"focus asked before the map", BadMatch, X_SetInputFocus, false, true, false},
         {"bad value while tolerant", BadValue, X_ConfigureWindow, false, true, true},
     };

@@ -28,6 +28,8 @@ namespace {
 
 // How often, while shown, the screen is asked whether it still shows the mode.
 constexpr std::int64_t kModeCheckNs = 500'000'000;
+// How long after taking full screen the window manager is made to note it.
+constexpr std::int64_t kFullScreenSettleNs = 3'000'000'000;
 
 // SDL's drivers, in the order it would try them; the choice is DriverChoice's.
 DriverPlan PlanSdlDrivers() {
@@ -297,7 +299,12 @@ void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) 
         }
     }
     if (MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) {
-        if (onX11_ && fullScreen_ != FullScreen::Off) x11::AskFullScreenAgain(window_);
+        // Only just after taking full screen: later a manager may take it away to give
+        // another window the focus, and asking again would take that focus back.
+        if (onX11_ && fullScreen_ != FullScreen::Off &&
+            MonotonicNs() - fullScreenAtNs_ < kFullScreenSettleNs && Focused() &&
+            x11::HoldsInputFocus(window_))
+            x11::AskFullScreenAgain(window_);
         UpdateShownArea();
         HoldMode();
     }
@@ -428,6 +435,7 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
                                              : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         return false;
     fullScreen_ = kind;
+    fullScreenAtNs_ = MonotonicNs();
     return true;
 }
 

@@ -144,6 +144,7 @@ class SdlDisplay final : public Display, public Events {
     // the guardian's to put back (SDL knows only the one it saw at its start).
     bool desktopMoved_ = false;
     std::int64_t modeCheckedNs_ = 0;
+    std::int64_t fullScreenAtNs_ = 0;  // when the window last asked for full screen
 
     PresentPath path_ = PresentPath::Undecided;
     int pathWidth_ = 0, pathHeight_ = 0;

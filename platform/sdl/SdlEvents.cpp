@@ -2,8 +2,6 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include <SDL.h>
@@ -81,7 +79,6 @@ bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
 
 void SdlDisplay::OnWindowEvent(int kind) {
     const bool was = IsActive();
-    if (getenv("TDBG") && kind != SDL_WINDOWEVENT_EXPOSED) fprintf(stderr, "DBG ev %d heard %d st s%d m%d f%d active %d\n", kind, focusHeard_, activity_.State().shown, activity_.State().minimised, activity_.State().focused, was);
     switch (kind) {
         case SDL_WINDOWEVENT_SHOWN: {
             // Under X without a window manager a shown window may never hear that it has
@@ -150,7 +147,6 @@ bool SdlDisplay::Focused() const {
 }
 
 void SdlDisplay::UpdateFocus() {
-    if (getenv("TDBG")) fprintf(stderr, "DBG update heard %d front %d\n", focusHeard_, onX11_ && x11::OtherInFront(window_));
     Track(activity_.SetFocused(Focused()));
 }
 

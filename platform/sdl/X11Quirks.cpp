@@ -212,7 +212,7 @@ bool ShownArea(SDL_Window* window, Rect* area) {
                 if (!info) continue;
                 if (info->mode != None)
                     outputs = Union(outputs, {info->x, info->y, info->x + int(info->width),
-                                             info->y + int(info->height)});
+                                              info->y + int(info->height)});
                 XRRFreeCrtcInfo(info);
             }
             XRRFreeScreenResources(res);
@@ -262,10 +262,11 @@ bool OtherInFront(SDL_Window* window) {
     const XWindow w = Find(window);
     if (!w.display) return false;
     const Window root = DefaultRootWindow(w.display);
-    const std::vector<unsigned long> active = Longs(w.display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active.empty() && active[0] != 0 && active[0] != root && active[0] != w.window)
-        return true;
-    // Bottom to top: one full screen above ours covers it, whoever has the focus.
+    const std::vector<unsigned long> active =
+        Longs(w.display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active.empty() && active[0] != 0 && active[0] != root) return active[0] != w.window;
+    // None named active: one full screen stacked above ours (bottom to top) covers it, whoever
+    // has the focus.
     const std::vector<unsigned long> stack =
         Longs(w.display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
     const auto ours = std::find(stack.begin(), stack.end(), w.window);
@@ -294,7 +295,8 @@ bool AskFullScreenAgain(SDL_Window* window) {
     e.xclient.message_type = XInternAtom(w.display, "_NET_WM_STATE", False);
     e.xclient.format = 32;
     e.xclient.data.l[0] = 1;  // add
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False));
     e.xclient.data.l[3] = 1;  // from an application
     XSendEvent(w.display, attributes.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
                &e);
