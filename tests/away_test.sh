@@ -139,7 +139,14 @@ round() {
   started+=("$red_pid")
   red=$(timeout 10 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
   [ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; failed=$((failed + 1)); return; }
-  if [ "$how" = fullscreen ]; then wmctrl -i -r "$red" -b add,fullscreen; fi
+  if [ "$how" = fullscreen ]; then
+    # Full screen under ours, which has the focus; then made active, raised over ours (some
+    # managers leave the X input focus with ours).
+    wmctrl -i -r "$red" -b add,fullscreen
+    xdotool windowactivate "$window" 2>/dev/null
+    check "$wm, $how: ours in front of the other full-screen window, at 640x480" mode_becomes 640x480
+    sleep 0.5
+  fi
   xdotool windowactivate "$red" 2>/dev/null
   check "$wm, $how: away, the desktop's mode is back" mode_becomes "$desktop"
   sleep 1

@@ -58,6 +58,20 @@ bool FullScreen(::Display* x, Window w) {
     return std::find(state.begin(), state.end(), full) != state.end();
 }
 
+// The child of the root that holds `w` (a window manager's frame, or `w` itself).
+Window TopLevel(::Display* x, Window w, Window root) {
+    for (int depth = 0; depth < 16; ++depth) {
+        Window parent = 0, unused = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, w, &unused, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return w;
+        w = parent;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::intptr_t WindowId(SDL_Window* window) {
@@ -264,18 +278,29 @@ bool OtherInFront(SDL_Window* window) {
     const Window root = DefaultRootWindow(w.display);
     const std::vector<unsigned long> active =
         Longs(w.display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active.empty() && active[0] != 0 && active[0] != root) return active[0] != w.window;
-    // None named active: one full screen stacked above ours (bottom to top) covers it, whoever
-    // has the focus.
-    const std::vector<unsigned long> stack =
-        Longs(w.display, root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
-    const auto ours = std::find(stack.begin(), stack.end(), w.window);
-    bool covered = false;
+    if (!active.empty() && active[0] != 0 && active[0] != root && active[0] != w.window)
+        return true;
+    // One full screen above ours covers it, whoever is named active and has the focus. Above
+    // as the server stacks the top-level windows (the managers' frames): the managers' own
+    // lists may lag.
     SetTolerant(true);  // those windows are another client's, and may go meanwhile
-    for (auto above = ours; above != stack.end() && !covered; ++above) {
+    Window parent = 0, unused = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> stack;
+    if (XQueryTree(w.display, root, &unused, &parent, &children, &count) && children)
+        stack.assign(children, children + count);
+    if (children) XFree(children);
+    const auto ours = std::find(stack.begin(), stack.end(), TopLevel(w.display, w.window, root));
+    bool covered = false;
+    for (unsigned long client : Longs(w.display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (client == w.window || ours == stack.end()) continue;
         XWindowAttributes attributes{};
-        covered = above != ours && XGetWindowAttributes(w.display, *above, &attributes) &&
-                  attributes.map_state == IsViewable && FullScreen(w.display, *above);
+        if (!XGetWindowAttributes(w.display, client, &attributes) ||
+            attributes.map_state != IsViewable || !FullScreen(w.display, client))
+            continue;
+        const auto other = std::find(stack.begin(), stack.end(), TopLevel(w.display, client, root));
+        if (other != stack.end() && other > ours) covered = true;
     }
     XSync(w.display, False);
     SetTolerant(false);

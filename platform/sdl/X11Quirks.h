@@ -58,9 +58,8 @@ bool FocusNews(const SDL_Event& event);
 // Whether the X input focus is on the window.
 bool HoldsInputFocus(SDL_Window* window);
 
-// Whether the window manager names another window in front of this one, however the X input
-// focus is: another window made active (_NET_ACTIVE_WINDOW), or, with none named active, one
-// full screen stacked above it. False off X11 and where the manager names neither.
+// Whether another window is in front of this one, however the X input focus is: made active by
+// the window manager (_NET_ACTIVE_WINDOW), or full screen and stacked above it. False off X11.
 bool OtherInFront(SDL_Window* window);
 
 // Asks the window manager once more for full screen when the window's state (_NET_WM_STATE)
