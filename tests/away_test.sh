@@ -52,6 +52,8 @@ wm_pid=$!
 started+=("$wm_pid")
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 wmctrl -m >/dev/null 2>&1 || { echo "SKIP: $wm did not start: $(tail -n 3 "$work/wm.log")"; exit 77; }
+# Its start-up script (herbstluftwm's lays out its monitors) may still run.
+sleep 1
 add_mode
 # A desktop that is not black, so that a black frame left behind shows.
 xsetroot -solid '#204080'
