@@ -142,9 +142,12 @@ round() {
   red=$(timeout 10 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
   [ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; failed=$((failed + 1)); return; }
   if [ "$how" = fullscreen ]; then
-    # Full screen under ours, which has the focus; then made active, raised over ours (some
-    # managers leave the X input focus with ours).
+    # Made full screen at the desktop's mode, ours back in front of it; then made active,
+    # raised over ours (some managers leave the X input focus with ours).
+    xdotool windowactivate "$red" 2>/dev/null
+    mode_becomes "$desktop"
     wmctrl -i -r "$red" -b add,fullscreen
+    sleep 0.5
     xdotool windowactivate "$window" 2>/dev/null
     check "$wm, $how: ours in front of the other full-screen window, at 640x480" mode_becomes 640x480
     sleep 0.5
