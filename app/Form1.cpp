@@ -28,7 +28,7 @@ void Form1::Init() {
         directDraw = directX->DirectDrawCreate("");
         directDraw.SetCooperativeLevel(hWnd(),
                                        DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_ALLOWMODEX);
-        directDraw.SetDisplayMode(640, 480, 16, 0, 0);
+        directDraw.SetDisplayMode(geometry::kScreenWidth, geometry::kScreenHeight, 16, 0, 0);
         Show();
 
         primaryDesc.lFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;

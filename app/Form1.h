@@ -23,6 +23,24 @@ class AutoNew {
     std::unique_ptr<T> object_;
 };
 
+// The picture's geometry in pixels, named once: the mode, the banner (one frame of the strip,
+// and the overlay over it) centred on the screen, the strip's frames stacked top to bottom,
+// and where the lines of text stand.
+namespace geometry {
+inline constexpr std::int32_t kScreenWidth = 640, kScreenHeight = 480;
+inline constexpr std::int32_t kBannerWidth = 300, kBannerHeight = 30;
+inline constexpr std::int16_t kStripFrames = 20;
+inline constexpr std::int32_t kStripHeight = kStripFrames * kBannerHeight;
+inline constexpr std::int32_t kBannerX = (kScreenWidth - kBannerWidth) / 2;
+inline constexpr std::int32_t kBannerY = (kScreenHeight - kBannerHeight) / 2;
+// The site's address inside the overlay.
+inline constexpr std::int32_t kBannerTextX = 5, kBannerTextY = 0;
+// The rate line and the two credit lines, top left.
+inline constexpr std::int32_t kLineX = 10;
+inline constexpr std::int32_t kRateRow = 10, kAuthorRow = 25, kSiteRow = 40;
+static_assert(kStripHeight == 600 && kBannerX == 170 && kBannerY == 225);
+}  // namespace geometry
+
 class Form1 : public vb::Form {
   public:
     Form1();

@@ -38,5 +38,5 @@ int main(int argc, char** argv) {
         return fail(e.what());
     }
     if (!host) return 0;
-    return vb::Run<Form1>(host->drivers());
+    return vb::Run<Form1>(host->Drivers());
 }

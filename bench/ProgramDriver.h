@@ -38,10 +38,11 @@ class BenchDriver : public platform::HeadlessDriver {
         return static_cast<std::uint32_t>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
     }
 
-    void Present(const platform::FrameView& frame,
-                 const platform::PresentOptions& options) override {
+  protected:
+    void DoPresent(const platform::FrameView& frame,
+                   const platform::PresentOptions& options) override {
         if (copyFrames)
-            HeadlessDriver::Present(frame, options);
+            HeadlessDriver::DoPresent(frame, options);
         else
             ++flips;
         ticks += msPerFlip;

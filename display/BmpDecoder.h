@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/DisplayChecks.h"
 #include "platform/PixelFormat.h"
 
 namespace bmp {
@@ -31,8 +32,9 @@ class TruncatedError : public DecodeError {
     using DecodeError::DecodeError;
 };
 
-// Bounds checked before any pixel memory is allocated.
-inline constexpr int kMaxDimension = 16384;
+// Bounds checked before any pixel memory is allocated: a picture no wider or taller than a
+// display can be.
+inline constexpr int kMaxDimension = platform::kMaxDisplaySide;
 inline constexpr std::int64_t kMaxPixels = std::int64_t{1} << 24;
 
 // Decodes a whole file held in memory. Throws DecodeError.

@@ -21,7 +21,7 @@ extern CallObserver* observer;
 
 [[noreturn]] void Raise(std::int32_t number, const std::string& what);
 
-// The one place where failures from below become the platform's error numbers: every call
+// The one place where failures from below become the program's error numbers: every call
 // runs its body through here, so nothing but platform::Error leaves a call.
 template <class Body>
 decltype(auto) AtBoundary(std::string_view call, std::int32_t driverError, Body&& body) {

@@ -17,8 +17,6 @@ namespace dx7 {
 
 namespace {
 
-// Large enough for any display mode; keeps a bad description from asking for gigabytes.
-constexpr std::int32_t kMaxSurfaceSide = 8192;
 // No strip needs more; anything larger is refused before it is read.
 constexpr std::size_t kMaxBitmapFileBytes = 64 << 20;
 // How long a look at a display that is away waits for something to happen (an event, a

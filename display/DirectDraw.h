@@ -41,6 +41,10 @@ inline constexpr std::int32_t DDERR_PRIMARYSURFACEALREADYEXISTS = MakeDDHResult(
 inline constexpr std::int32_t DDERR_NOTFLIPPABLE = MakeDDHResult(582);
 inline constexpr std::int32_t DDERR_UNSUPPORTEDMODE = MakeDDHResult(590);
 
+// The largest side of a surface and of a display mode: DirectDraw's own rule, below the
+// display's (platform::kMaxDisplaySide), so that a bad description cannot ask for gigabytes.
+inline constexpr std::int32_t kMaxSurfaceSide = 8192;
+
 // ---- flags ----------------------------------------------------------------------
 
 inline constexpr std::int32_t DDSCL_FULLSCREEN = 0x1;

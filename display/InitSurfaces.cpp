@@ -1,6 +1,9 @@
+// Form1's surface set-up: the form's method, kept beside the drawing API it builds the
+// surfaces with.
 #include "app/Form1.h"
 
 using namespace dx7;
+using namespace geometry;
 
 void Form1::InitSurfaces() {
     overlaySurface = nullptr;
@@ -8,19 +11,19 @@ void Form1::InitSurfaces() {
 
     stripDesc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     stripDesc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-    stripDesc.lWidth = 300;
-    stripDesc.lHeight = 600;
+    stripDesc.lWidth = kBannerWidth;
+    stripDesc.lHeight = kStripHeight;
     stripSurface = directDraw.CreateSurfaceFromFile(vb::App.Path() + "/texture.bmp", stripDesc);
 
     overlayDesc.lFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     overlayDesc.ddsCaps.lCaps = DDSCAPS_OFFSCREENPLAIN;
-    overlayDesc.lWidth = 300;
-    overlayDesc.lHeight = 30;
+    overlayDesc.lWidth = kBannerWidth;
+    overlayDesc.lHeight = kBannerHeight;
     overlaySurface = directDraw.CreateSurface(overlayDesc);
 
     RECT whole;
-    whole.Right = 300;
-    whole.Bottom = 30;
+    whole.Right = kBannerWidth;
+    whole.Bottom = kBannerHeight;
     overlaySurface.BltColorFill(whole, 0);
 
     auto font = std::make_unique<stdole::StdFont>();
@@ -29,7 +32,7 @@ void Form1::InitSurfaces() {
 
     overlaySurface.SetForeColor(vb::RGB(255, 255, 255));
     overlaySurface.SetFont(*font);
-    overlaySurface.DrawText(5, 0, siteAddress, false);
+    overlaySurface.DrawText(kBannerTextX, kBannerTextY, siteAddress, false);
 
     DDPIXELFORMAT format;
     overlaySurface.GetPixelFormat(format);

@@ -3,11 +3,9 @@
 #include "app/Form1.h"
 
 using namespace dx7;
+using namespace geometry;
 
 namespace {
-
-constexpr std::int32_t kBannerX = 170;
-constexpr std::int32_t kBannerY = 225;
 
 // Builds prefix + middle + suffix in `out` without touching the heap: the rate line
 // is drawn every pass.
@@ -50,21 +48,21 @@ void Form1::blt() {
         AnimationStep();
 
         RECT screen;
-        screen.Right = 640;
-        screen.Bottom = 480;
+        screen.Right = kScreenWidth;
+        screen.Bottom = kScreenHeight;
         backBuffer.BltColorFill(screen, 0);
         backBuffer.BltFast(kBannerX, kBannerY, stripSurface, stripSource, DDBLTFAST_WAIT);
         RECT overlaySource;
-        overlaySource.Right = 300;
-        overlaySource.Bottom = 30;
+        overlaySource.Right = kBannerWidth;
+        overlaySource.Bottom = kBannerHeight;
         backBuffer.BltFast(kBannerX, kBannerY, overlaySurface, overlaySource,
                            DDBLTFAST_SRCCOLORKEY);
 
         char line[128];
-        backBuffer.DrawText(10, 10, Join(line, "Frame Rate: ", rateText, " fps"), false);
-        backBuffer.DrawText(10, 25, "Written by Orvandel,", false);
+        backBuffer.DrawText(kLineX, kRateRow, Join(line, "Frame Rate: ", rateText, " fps"), false);
+        backBuffer.DrawText(kLineX, kAuthorRow, "Written by Orvandel,", false);
         static const std::string creditLine = "Visit my site at " + std::string(siteAddress);
-        backBuffer.DrawText(10, 40, creditLine, false);
+        backBuffer.DrawText(kLineX, kSiteRow, creditLine, false);
 
         RateStep();
         primarySurface.Flip(nullptr, DDFLIP_WAIT);

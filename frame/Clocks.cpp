@@ -1,11 +1,10 @@
 #include "app/Form1.h"
 
+using namespace geometry;
+
 namespace {
 
 constexpr double kFramePeriodMs = 1000.0 / 21;
-constexpr std::int16_t kFrames = 20;
-constexpr std::int32_t kFrameWidth = 300;
-constexpr std::int32_t kFrameHeight = 30;
 constexpr std::uint32_t kRatePeriodMs = 1000;
 
 // Time since `since`, modulo 2^32: right across the wrap of the signed tick, and the
@@ -17,13 +16,13 @@ std::uint32_t Elapsed(std::int32_t now, std::int32_t since) {
 }  // namespace
 
 dx7::RECT Form1::StripSourceRect() const {
-    const std::int32_t top = frameIndex * kFrameHeight;
+    const std::int32_t top = frameIndex * kBannerHeight;
     if (top > INT16_MAX || top < INT16_MIN) throw vb::Error(platform::kErrOverflow, "Overflow");
     dx7::RECT r;
     r.Left = 0;
     r.Top = top;
-    r.Right = kFrameWidth;
-    r.Bottom = r.Top + kFrameHeight;
+    r.Right = kBannerWidth;
+    r.Bottom = r.Top + kBannerHeight;
     return r;
 }
 
@@ -33,7 +32,7 @@ void Form1::AnimationStep() {
     // A fresh read: the period runs from this step, so a late step is not made up.
     lastFrameTick = directX->TickCount();
     frameIndex = static_cast<std::int16_t>(frameIndex + 1);
-    if (frameIndex == kFrames) frameIndex = 0;
+    if (frameIndex == kStripFrames) frameIndex = 0;
 }
 
 void Form1::RateStep() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DisplayChecks.h"
 #include "platform/PixelFormat.h"
 #include "platform/Rect.h"
 
@@ -47,29 +48,32 @@ struct PresentOptions {
     std::span<const Rect> changed;
 };
 
+// The calls that have preconditions are not virtual: each runs the shared checks
+// (DisplayChecks) and only then the driver's own work, the protected Do* call of the same
+// name, so no driver can skip a check or refuse what another accepts.
 class Display {
   public:
     virtual ~Display() = default;
 
     // Creates the one window, hidden. Called once, before any other call of this contract.
     // Throws DriverError when no display can be had or the description cannot be met.
-    virtual void CreateWindow(const WindowDesc& desc) = 0;
+    void CreateWindow(const WindowDesc& desc);
     // Makes the window visible and asks for the input focus the way the desktop expects.
     // Needs CreateWindow. May wait for the window system to map the window; no longer.
-    virtual void ShowWindow() = 0;
+    void ShowWindow();
     // A native handle for the window; 0 before CreateWindow. Never throws.
     virtual std::intptr_t WindowHandle() const = 0;
 
     // Exclusive full-screen use: the window covers the display and owns its mode. Leaving it
     // gives the desktop its window and mode back. Idempotent; needs CreateWindow. Throws
     // DriverError when the window cannot be made to cover the display.
-    virtual void SetExclusive(bool exclusive) = 0;
+    void SetExclusive(bool exclusive);
     // Switches the display to width x height at 16 bits; needs exclusive use. Where the
     // system refuses the switch, the window covers the display at its own mode and frames
     // are scaled to it. Throws DriverError only if the mode cannot be had in any way.
-    virtual void SetDisplayMode(int width, int height, int bitsPerPixel) = 0;
+    void SetDisplayMode(int width, int height, int bitsPerPixel);
     // Puts the desktop's own mode back. Idempotent; never throws once CreateWindow succeeded.
-    virtual void RestoreDisplayMode() = 0;
+    void RestoreDisplayMode();
     // The format the display takes 16-bit pixels in; surfaces are made in it. Fixed once
     // CreateWindow returns.
     virtual PixelFormat Format() const = 0;
@@ -83,7 +87,7 @@ class Display {
     // allocate once the first frame has been shown (the window system's client library, such
     // as libwayland per request, may). Throws DriverError when the system fails to take the
     // frame.
-    virtual void Present(const FrameView& frame, const PresentOptions& options) = 0;
+    void Present(const FrameView& frame, const PresentOptions& options);
 
     // True while the frame presented last has not yet been on the screen for a refresh. Paced
     // by the display where it really paces (vsync, frame callbacks), otherwise by a clock at
@@ -99,6 +103,18 @@ class Display {
     // Counts the times Active() went from true to false, so a loss already won back between
     // two looks is still seen.
     virtual std::uint32_t LossCount() const = 0;
+
+  protected:
+    // The driver's work, called only once the checks above have passed.
+    virtual void DoCreateWindow(const WindowDesc& desc) = 0;
+    virtual void DoShowWindow() = 0;
+    virtual void DoSetExclusive(bool exclusive) = 0;
+    virtual void DoSetDisplayMode(int width, int height, int bitsPerPixel) = 0;
+    virtual void DoRestoreDisplayMode() = 0;
+    virtual void DoPresent(const FrameView& frame, const PresentOptions& options) = 0;
+
+  private:
+    DisplayChecks checks_;
 };
 
 }  // namespace platform

@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Display.h"
 #include "platform/DriverError.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kMaxSide = 16384;     // pixels; beyond any display
 constexpr int kMaxIconSide = 1024;  // pixels
 constexpr int kMaxPitch = 1 << 20;  // pixels; keeps pitch * 2 within an int
 
@@ -25,7 +25,7 @@ bool Fits(int width, int height, int most) {
 
 void DisplayChecks::CreateWindow(const WindowDesc& desc) const {
     if (created_) throw DriverError("CreateWindow: the window has been created already");
-    if (!Fits(desc.width, desc.height, kMaxSide))
+    if (!Fits(desc.width, desc.height, kMaxDisplaySide))
         throw DriverError("CreateWindow: a " + Size(desc.width, desc.height) +
                           " window cannot be made");
     for (const IconImage& image : desc.icon) {
@@ -56,7 +56,7 @@ void DisplayChecks::SetDisplayMode(int width, int height, int bitsPerPixel) {
     if (bitsPerPixel != 16)
         throw DriverError("SetDisplayMode: only 16-bit modes can be had, not " +
                           std::to_string(bitsPerPixel) + "-bit");
-    if (!Fits(width, height, kMaxSide))
+    if (!Fits(width, height, kMaxDisplaySide))
         throw DriverError("SetDisplayMode: there is no " + Size(width, height) + " mode");
     if (!exclusive_) throw DriverError("SetDisplayMode: needs exclusive use of the display");
     modeWidth_ = width;
@@ -72,7 +72,7 @@ void DisplayChecks::Present(const FrameView& frame) const {
     Require("Present");
     const int w = frame.width, h = frame.height;
     if (!frame.pixels) throw DriverError("Present: no pixels were given");
-    if (!Fits(w, h, kMaxSide))
+    if (!Fits(w, h, kMaxDisplaySide))
         throw DriverError("Present: a " + Size(w, h) + " frame cannot be shown");
     if (frame.pitch < w || frame.pitch > kMaxPitch)
         throw DriverError("Present: a pitch of " + std::to_string(frame.pitch) +

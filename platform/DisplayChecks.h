@@ -1,12 +1,17 @@
 // The display contract's preconditions, checked in one place for every driver, with one
-// text for each refusal: a driver calls these first and does its own work only once they
-// pass, so no driver accepts what another refuses. Each refusal is a DriverError that names
-// the call and what was wrong with it.
+// text for each refusal: the contract's calls (platform/Display.h) run these first and the
+// driver's own work only once they pass, so no driver accepts what another refuses. Each
+// refusal is a DriverError that names the call and what was wrong with it.
 #pragma once
 
-#include "platform/Display.h"
-
 namespace platform {
+
+struct WindowDesc;
+struct FrameView;
+
+// The largest side of a window, a mode or a frame, and of a picture read from a file: beyond
+// any screen (three 3840-pixel monitors side by side make an X screen 11520 wide).
+inline constexpr int kMaxDisplaySide = 16384;
 
 class DisplayChecks {
   public:

@@ -1,5 +1,5 @@
 // The one failure a driver raises: the system refused a request. The DirectDraw layer and
-// the forms runtime turn it into the platform's error numbers.
+// the forms runtime turn it into the program's error numbers.
 #pragma once
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
-// The one kind of failure the platform layer raises: an error number in the platform's
-// numbering (HRESULTs are negative, the runtime's own errors small positive numbers)
-// and a message naming what failed.
+// The one kind of failure the forms runtime and DirectDraw raise: an error number in the
+// program's numbering (HRESULTs are negative, the runtime's own errors small positive
+// numbers) and a message naming what failed.
 #pragma once
 
 #include <cstdint>

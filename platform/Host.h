@@ -15,7 +15,7 @@ class Host {
   public:
     virtual ~Host() = default;
     // Valid for the host's lifetime.
-    virtual const Drivers& drivers() = 0;
+    virtual const platform::Drivers& Drivers() = 0;
 };
 
 // Where the program speaks to a person before and outside its drivers: the answer to --help

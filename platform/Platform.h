@@ -1,5 +1,5 @@
 // The drivers a run uses, one per contract, chosen by the entry point and handed to the forms
-// runtime. The platform layer (runtime, DirectDraw) reaches them only through here.
+// runtime. The forms runtime and DirectDraw reach them only through here.
 #pragma once
 
 #include "platform/Display.h"
@@ -18,7 +18,7 @@ struct Drivers {
 
 // The drivers of the run under way. Throws DriverError when none is set.
 const Drivers& Current();
-// Set by the forms runtime for the life of a run, and by tests that use the platform layer
+// Set by the forms runtime for the life of a run, and by tests that call DirectDraw
 // directly; nullptr clears it. The drivers must outlive their use.
 void SetCurrent(const Drivers* drivers);
 

@@ -235,7 +235,12 @@ TEST_F(DirectDraw565Test, BadRequestsAreRefused) {
     EXPECT_EQ(ErrorOf([&] { dd.CreateSurface(noCaps); }), DDERR_INVALIDPARAMS);
     EXPECT_EQ(ErrorOf([&] { Plain(0, 4); }), DDERR_INVALIDPARAMS);
     EXPECT_EQ(ErrorOf([&] { Plain(100000, 100000); }), DDERR_INVALIDPARAMS);
+    EXPECT_NO_THROW(Plain(kMaxSurfaceSide, 1));
+    EXPECT_EQ(ErrorOf([&] { Plain(kMaxSurfaceSide + 1, 1); }), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(ErrorOf([&] { Plain(1, kMaxSurfaceSide + 1); }), DDERR_INVALIDPARAMS);
     EXPECT_EQ(ErrorOf([&] { dd.SetDisplayMode(640, 480, 32, 0, 0); }), DDERR_INVALIDMODE);
+    EXPECT_EQ(ErrorOf([&] { dd.SetDisplayMode(kMaxSurfaceSide + 1, 480, 16, 0, 0); }),
+              DDERR_INVALIDMODE);
     EXPECT_EQ(ErrorOf([&] { dd.SetCooperativeLevel(12345, DDSCL_NORMAL); }), DDERR_INVALIDPARAMS);
     DirectDrawSurface7 primary = Primary();
     EXPECT_EQ(ErrorOf([&] { Primary(); }), DDERR_PRIMARYSURFACEALREADYEXISTS);

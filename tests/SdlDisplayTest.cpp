@@ -1204,7 +1204,7 @@ TEST_F(SdlDisplayTest, RefreshRateIsTheCurrentModes) {
 TEST(SdlHost, ServesDisplayAndEventsFromOneSdlDriver) {
     const std::unique_ptr<platform::Host> host = platform::OpenHost();
     ASSERT_TRUE(host);
-    const platform::Drivers& drivers = host->drivers();
+    const platform::Drivers& drivers = host->Drivers();
     auto* display = dynamic_cast<SdlDisplay*>(drivers.display);
     auto* events = dynamic_cast<SdlDisplay*>(drivers.events);
     ASSERT_NE(display, nullptr);

@@ -12,8 +12,8 @@
 # The daemon refuses to run as root: as root it runs as nobody. Exit 77 when a tool is missing.
 # Usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW
 set -u
-program=${1:?usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW}
-given_window=${2:?usage: xscreensaver_test.sh PROGRAM GIVEN_WINDOW}
+program=${1:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
+window_giver=${2:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
 for tool in Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -157,7 +157,7 @@ daemon_round 24
 
 # --- The preview: another program's window, on a server without MIT-SHM -----------------
 XVFB_SCREEN=1024x768x24 XVFB_ARGS="-extension MIT-SHM" xvfb_start || exit 1
-coproc GIVEN { exec "$given_window" 560 320; }
+coproc GIVEN { exec "$window_giver" 560 320; }
 started+=("$GIVEN_PID")
 read -r -t 10 window <&"${GIVEN[0]}"
 "$program" --window-id "$window" 2>"$work/preview.err" &

@@ -29,18 +29,15 @@ void HeadlessDriver::Expose() {
     PushEvent(Event::Paint);
 }
 
-void HeadlessDriver::CreateWindow(const WindowDesc& desc) {
+void HeadlessDriver::DoCreateWindow(const WindowDesc& desc) {
     Record("CreateWindow");
-    checks_.CreateWindow(desc);
     if (noDisplay) throw DriverError("cannot open the display: no display (headless)");
-    checks_.WindowCreated();
     window = desc;
     windowCreated = true;
 }
 
-void HeadlessDriver::ShowWindow() {
+void HeadlessDriver::DoShowWindow() {
     Record("ShowWindow");
-    checks_.Require("ShowWindow");
     shown = true;
     if (activity_.SetShown(true) == Activity::Turn::Won) {
         kept_.WholeAgain();
@@ -48,16 +45,14 @@ void HeadlessDriver::ShowWindow() {
     }
 }
 
-void HeadlessDriver::SetExclusive(bool on) {
+void HeadlessDriver::DoSetExclusive(bool on) {
     Record(on ? "SetExclusive(true)" : "SetExclusive(false)");
-    checks_.SetExclusive(on);
     exclusive = on;
     if (!on) modeSet = false;
 }
 
-void HeadlessDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
+void HeadlessDriver::DoSetDisplayMode(int width, int height, int bitsPerPixel) {
     Record("SetDisplayMode");
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
     kept_.Reserve(width, height);
     kept_.WholeAgain();
     modeSet = true;
@@ -66,9 +61,8 @@ void HeadlessDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
     modeBits = bitsPerPixel;
 }
 
-void HeadlessDriver::RestoreDisplayMode() {
+void HeadlessDriver::DoRestoreDisplayMode() {
     Record("RestoreDisplayMode");
-    checks_.RestoreDisplayMode();
     modeSet = false;
 }
 
@@ -90,8 +84,7 @@ bool HeadlessDriver::PresentPending() const {
     return vblank && pacer_.Pending(NowNs());
 }
 
-void HeadlessDriver::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void HeadlessDriver::DoPresent(const FrameView& frame, const PresentOptions& options) {
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     kept_.Keep(frame, changed, !options.partial);

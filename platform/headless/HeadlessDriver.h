@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/Activity.h"
-#include "platform/DisplayChecks.h"
 #include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
 #include "platform/Platform.h"
@@ -94,16 +93,10 @@ class HeadlessDriver : public Display, public Events, public System {
     WindowDesc window;
     std::string programDirectory;  // App.Path; must be set before the program reads a file
 
-    // ---- Display ------------------------------------------------------------------
-    void CreateWindow(const WindowDesc& desc) override;
-    void ShowWindow() override;
+    // ---- Display: what the contract's calls ask of the driver without checks -------
     std::intptr_t WindowHandle() const override { return windowCreated ? kHandle : 0; }
-    void SetExclusive(bool on) override;
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override;
     PixelFormat Format() const override { return format_; }
     int RefreshRateHz() const override { return refreshHz; }
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
     bool Active() const override { return activity_.Active(); }
@@ -126,6 +119,15 @@ class HeadlessDriver : public Display, public Events, public System {
 
     static constexpr std::intptr_t kHandle = 0x7A11;
 
+  protected:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    void DoCreateWindow(const WindowDesc& desc) override;
+    void DoShowWindow() override;
+    void DoSetExclusive(bool on) override;
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override;
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
   private:
     void Record(const char* call) {
         if (recordCalls) calls.emplace_back(call);
@@ -137,7 +139,6 @@ class HeadlessDriver : public Display, public Events, public System {
     void ShowKeptFrame();
     void Draw(const FrameView& frame, std::span<const Rect> changed, bool whole);
 
-    DisplayChecks checks_;
     Activity activity_;
     KeptFrame kept_;
     Scaler scaler_;

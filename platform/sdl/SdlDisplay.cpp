@@ -82,9 +82,7 @@ SdlDisplay::~SdlDisplay() {
     guardian_.Release();
 }
 
-void SdlDisplay::CreateWindow(const WindowDesc& desc) {
-    checks_.CreateWindow(desc);
-
+void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     // Signals are the system driver's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click that also moves the focus still counts as a click.
@@ -168,7 +166,6 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
         throw DriverError("the display's depth of " + std::to_string(depth) +
                           " bits per pixel is not supported; it needs 15 bits or more");
     }
-    checks_.WindowCreated();
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);
@@ -197,8 +194,7 @@ void SdlDisplay::CreateWindow(const WindowDesc& desc) {
     }
 }
 
-void SdlDisplay::ShowWindow() {
-    checks_.Require("ShowWindow");
+void SdlDisplay::DoShowWindow() {
     SDL_ShowWindow(window_);
     // On X11 this is also the activation request a window manager that keeps new windows
     // from the focus weighs: _NET_ACTIVE_WINDOW from an application (source 1).
@@ -220,8 +216,7 @@ std::intptr_t SdlDisplay::WindowHandle() const {
     return handle_;
 }
 
-void SdlDisplay::SetExclusive(bool exclusive) {
-    checks_.SetExclusive(exclusive);
+void SdlDisplay::DoSetExclusive(bool exclusive) {
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     if (exclusive) {
@@ -235,8 +230,7 @@ void SdlDisplay::SetExclusive(bool exclusive) {
     }
 }
 
-void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
+void SdlDisplay::DoSetDisplayMode(int width, int height, int) {
     if (modeSet_ && modeWidth_ == width && modeHeight_ == height) return;
     // Room for a frame of the mode, so one presented while the window is away can be kept
     // without allocating then.
@@ -256,8 +250,7 @@ void SdlDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
     DecidePath(width, height);
 }
 
-void SdlDisplay::RestoreDisplayMode() {
-    checks_.RestoreDisplayMode();
+void SdlDisplay::DoRestoreDisplayMode() {
     // The program's end has begun: its window's remains may go at any moment.
     x11::SetEnding(true);
     if (!modeSet_) return;
@@ -278,8 +271,7 @@ int SdlDisplay::RefreshRateHz() const {
     return std::max(0, now.refresh_rate);
 }
 
-void SdlDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void SdlDisplay::DoPresent(const FrameView& frame, const PresentOptions& options) {
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     const bool all = !options.partial || kept_.WholeNext();

@@ -11,7 +11,6 @@
 
 #include "platform/Activity.h"
 #include "platform/Display.h"
-#include "platform/DisplayChecks.h"
 #include "platform/DriverError.h"
 #include "platform/Events.h"
 #include "platform/KeptFrame.h"
@@ -49,17 +48,11 @@ class SdlDisplay final : public Display, public Events {
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
 
-    void CreateWindow(const WindowDesc& desc) override;
-    void ShowWindow() override;
     std::intptr_t WindowHandle() const override;
 
-    void SetExclusive(bool exclusive) override;
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override;
     PixelFormat Format() const override;
     int RefreshRateHz() const override;
 
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
 
@@ -80,6 +73,14 @@ class SdlDisplay final : public Display, public Events {
     std::uint64_t SurfaceBytesSent() const { return surface_ ? surface_->BytesSent() : 0; }
 
   private:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    void DoCreateWindow(const WindowDesc& desc) override;
+    void DoShowWindow() override;
+    void DoSetExclusive(bool exclusive) override;
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override;
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
     enum class FullScreen { Off, Mode, Desktop };
     // SDL_DisplayMode's fields, which the header cannot name.
     struct ModeDesc {
@@ -121,7 +122,6 @@ class SdlDisplay final : public Display, public Events {
     // What the screen shows of the window, for the window surface to place frames in.
     void UpdateShownArea();
 
-    DisplayChecks checks_;
     bool videoUp_ = false;
     Invisible invisible_;
     bool onX11_ = false;

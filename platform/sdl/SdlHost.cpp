@@ -18,13 +18,13 @@ class SdlHost final : public Host {
   public:
     // A request to end cuts the display's waits short.
     SdlHost() { display_.WakeOn(system_.TerminationFd()); }
-    const Drivers& drivers() override { return drivers_; }
+    const platform::Drivers& Drivers() override { return drivers_; }
 
   private:
     sdl::SdlDisplay display_;
     PosixSystem system_;
     freetype::FreeTypeFonts fonts_;
-    Drivers drivers_{&display_, &display_, &system_, &fonts_};
+    platform::Drivers drivers_{&display_, &display_, &system_, &fonts_};
 };
 
 class PosixConsole final : public Console {

@@ -90,7 +90,7 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
 
 bool SurfacePresenter::PresentImage(const FrameView& frame, std::span<const Rect> changed,
                                     bool all) {
-    const ScalerTarget target = image_.Target();
+    const ScalerTarget target = image_.Target(format_);
     if (!target.pixels) throw DriverError("cannot show the frame: no image of the window's size");
     if (!scaler_.Fits(frame.width, frame.height, target)) {
         scaler_.Configure(frame.width, frame.height, format_, target);

@@ -1,11 +1,9 @@
 #include "platform/sdl/X11Errors.h"
 
-#include <unistd.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include "platform/ErrorLine.h"
+#include "platform/x11/LostConnection.h"
 
 namespace platform::sdl::x11 {
 
@@ -16,19 +14,10 @@ bool tolerantNow = false;
 XErrorHandler outerError = nullptr;  // before SDL's video started
 XIOErrorHandler outerIoError = nullptr;
 XErrorHandler chained = nullptr;  // SDL's
-char lostLine[256] = "error: the display connection was lost\n";
-std::size_t lostLength = 0;
 
 extern "C" int OnError(::Display* display, XErrorEvent* event) {
     if (Judge(event->error_code, endingNow, tolerantNow) == ErrorFate::Ignore) return 0;
     return chained ? chained(display, event) : 0;
-}
-
-// Xlib ends the process once this returns; returning is not allowed to happen.
-extern "C" int OnLostConnection(::Display*) {
-    ssize_t written = write(STDERR_FILENO, lostLine, lostLength);
-    (void)written;
-    _exit(1);
 }
 
 }  // namespace
@@ -51,10 +40,7 @@ void InstallErrorPolicy(const std::string& program) {
     endingNow = false;
     const XErrorHandler previous = XSetErrorHandler(OnError);
     if (previous != OnError) chained = previous;
-    const std::string line =
-        ErrorLine(program, System::Report::Failure, 0, "the display connection was lost") + "\n";
-    lostLength = line.copy(lostLine, sizeof lostLine - 1);
-    XSetIOErrorHandler(OnLostConnection);
+    platform::x11::EndOnLostConnection(program);
 }
 
 void EndErrorPolicy() {

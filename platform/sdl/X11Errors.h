@@ -1,7 +1,7 @@
 // How the driver takes what Xlib reports. An X error about a window that is already gone
 // (the window manager's frame, torn down as the program's window leaves) is no fault of a
 // program that has begun to end; every other error goes on to the handler SDL installed. A
-// lost connection ends the process with one line and status 1.
+// lost connection ends the process (platform/x11/LostConnection.h).
 #pragma once
 
 #include <string>

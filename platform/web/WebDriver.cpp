@@ -36,21 +36,17 @@ WebDriver::~WebDriver() {
     if (windowCreated_) web_close();
 }
 
-void WebDriver::CreateWindow(const WindowDesc& desc) {
-    checks_.CreateWindow(desc);
+void WebDriver::DoCreateWindow(const WindowDesc& desc) {
     if (!web_open()) throw DriverError("the page has no canvas with the id \"screen\"");
-    checks_.WindowCreated();
     windowCreated_ = true;
     activity_.Update({.shown = false, .minimised = web_hidden() != 0, .focused = true});
 }
 
-void WebDriver::ShowWindow() {
-    checks_.Require("ShowWindow");
+void WebDriver::DoShowWindow() {
     activity_.SetShown(true);
 }
 
-void WebDriver::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
+void WebDriver::DoSetDisplayMode(int width, int height, int) {
     width_ = width;
     height_ = height;
     web_set_size(width, height);
@@ -76,8 +72,7 @@ void WebDriver::PutUnshown() {
     unshown_.Clear();
 }
 
-void WebDriver::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void WebDriver::DoPresent(const FrameView& frame, const PresentOptions& options) {
     // The canvas keeps the size of the last mode, also once the mode has been given back.
     if (frame.width != width_ || frame.height != height_)
         throw DriverError("Present: the frame is not of the canvas's size");

@@ -9,7 +9,6 @@
 
 #include "platform/Activity.h"
 #include "platform/Damage.h"
-#include "platform/DisplayChecks.h"
 #include "platform/Platform.h"
 #include "platform/web/TableFonts.h"
 
@@ -25,22 +24,11 @@ class WebDriver final : public Display, public Events, public System {
 
     Drivers drivers{this, this, this, &fonts_};
 
-    // ---- Display ------------------------------------------------------------------
-    // Takes the page's canvas (id "screen"); throws DriverError when the page has none.
-    void CreateWindow(const WindowDesc& desc) override;
-    void ShowWindow() override;
+    // ---- Display: what the contract's calls ask of the driver without checks -------
     std::intptr_t WindowHandle() const override { return windowCreated_ ? kHandle : 0; }
-    // The page is the program's whole screen already: full screen is the page's own (key F).
-    void SetExclusive(bool exclusive) override { checks_.SetExclusive(exclusive); }
-    // Sizes the canvas; the page scales it to fit.
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override { checks_.RestoreDisplayMode(); }
     PixelFormat Format() const override { return kRgb565; }
     // Browsers do not tell; the animation frames pace at whatever it is.
     int RefreshRateHz() const override { return 0; }
-    // Converts the changed rectangles and puts only those on the canvas, after the
-    // animation frame of the frame before when asked to wait.
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     // True from a put until the browser's next animation frame.
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override { return presents_; }
@@ -69,12 +57,24 @@ class WebDriver final : public Display, public Events, public System {
     static constexpr std::intptr_t kHandle = 0x3EB;
 
   private:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    // Takes the page's canvas (id "screen"); throws DriverError when the page has none.
+    void DoCreateWindow(const WindowDesc& desc) override;
+    void DoShowWindow() override;
+    // The page is the program's whole screen already: full screen is the page's own (key F).
+    void DoSetExclusive(bool) override {}
+    // Sizes the canvas; the page scales it to fit.
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override {}
+    // Converts the changed rectangles and puts only those on the canvas, after the
+    // animation frame of the frame before when asked to wait.
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
     void Convert(const FrameView& frame, const Rect& r);
     void PutUnshown();
     void Track();
 
     TableFonts fonts_;
-    DisplayChecks checks_;
     bool windowCreated_ = false;
     int width_ = 0;
     int height_ = 0;

@@ -9,7 +9,7 @@ namespace {
 
 class WebHost final : public Host {
   public:
-    const Drivers& drivers() override { return driver_.drivers; }
+    const platform::Drivers& Drivers() override { return driver_.drivers; }
 
   private:
     web::WebDriver driver_;

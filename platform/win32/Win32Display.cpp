@@ -128,8 +128,7 @@ Win32Display::~Win32Display() {
 
 // ---- the window -----------------------------------------------------------------------
 
-void Win32Display::CreateWindow(const WindowDesc& desc) {
-    checks_.CreateWindow(desc);
+void Win32Display::DoCreateWindow(const WindowDesc& desc) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterWindowClass(instance);
     desc_ = desc;
@@ -149,7 +148,6 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     if (!window_)
         throw DriverError("cannot open the display: cannot create the window: " +
                           SystemMessage(GetLastError()));
-    checks_.WindowCreated();
     windowDc_ = GetDC(window_);
 
     dib_.Attach(window_, windowDc_);
@@ -162,8 +160,7 @@ void Win32Display::CreateWindow(const WindowDesc& desc) {
     MeasureDwm();
 }
 
-void Win32Display::ShowWindow() {
-    checks_.Require("ShowWindow");
+void Win32Display::DoShowWindow() {
     ::ShowWindow(window_, SW_SHOW);
     if (saver_.kind != SaverRequest::Kind::Preview) SetForegroundWindow(window_);
     UpdateWindow(window_);
@@ -179,8 +176,7 @@ std::intptr_t Win32Display::WindowHandle() const {
 
 // ---- exclusive use and the mode ---------------------------------------------------------
 
-void Win32Display::SetExclusive(bool exclusive) {
-    checks_.SetExclusive(exclusive);
+void Win32Display::DoSetExclusive(bool exclusive) {
     if (exclusive == exclusive_) return;
     exclusive_ = exclusive;
     // A screensaver's window is where it was made, as it was made.
@@ -203,8 +199,7 @@ void Win32Display::SetExclusive(bool exclusive) {
     ReadScreen();
 }
 
-void Win32Display::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
+void Win32Display::DoSetDisplayMode(int width, int height, int bitsPerPixel) {
     modeWanted_ = true;
     wantedWidth_ = width;
     wantedHeight_ = height;
@@ -265,8 +260,7 @@ void Win32Display::PutDesktopModeBack() {
     }
 }
 
-void Win32Display::RestoreDisplayMode() {
-    checks_.RestoreDisplayMode();
+void Win32Display::DoRestoreDisplayMode() {
     PutDesktopModeBack();
     modeWanted_ = false;
 }
@@ -358,8 +352,7 @@ void Win32Display::ComeBack() {
 
 // ---- presenting -------------------------------------------------------------------------
 
-void Win32Display::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void Win32Display::DoPresent(const FrameView& frame, const PresentOptions& options) {
     const bool whole = dib_.Keep(frame, options);
     ++presents_;
     if (!activity_.Active()) {

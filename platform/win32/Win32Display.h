@@ -10,7 +10,6 @@
 
 #include "platform/Activity.h"
 #include "platform/Display.h"
-#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/Pacer.h"
 #include "platform/win32/DibPresenter.h"
@@ -32,16 +31,10 @@ class Win32Display final : public Display, public Events {
     Win32Display(const Win32Display&) = delete;
     Win32Display& operator=(const Win32Display&) = delete;
 
-    // ---- Display ------------------------------------------------------------------
-    void CreateWindow(const WindowDesc& desc) override;
-    void ShowWindow() override;
+    // ---- Display: what the contract's calls ask of the driver without checks -------
     std::intptr_t WindowHandle() const override;
-    void SetExclusive(bool exclusive) override;
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override;
     PixelFormat Format() const override { return kRgb565; }
     int RefreshRateHz() const override { return refreshHz_; }
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
     bool Active() const override { return activity_.Active(); }
@@ -64,6 +57,14 @@ class Win32Display final : public Display, public Events {
                                               std::uintptr_t wParam, std::intptr_t lParam);
 
   private:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    void DoCreateWindow(const WindowDesc& desc) override;
+    void DoShowWindow() override;
+    void DoSetExclusive(bool exclusive) override;
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override;
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
     std::intptr_t OnMessage(HWND__* window, unsigned message, std::uintptr_t wParam,
                             std::intptr_t lParam);
     void Push(Event event);
@@ -78,7 +79,6 @@ class Win32Display final : public Display, public Events {
     void WaitForShown();
     void MeasureDwm();
 
-    DisplayChecks checks_;
     HWND__* window_ = nullptr;
     HDC__* windowDc_ = nullptr;  // the class's own DC, kept for the window's life
     DibPresenter dib_;

@@ -17,14 +17,14 @@ class Win32Host final : public Host {
   public:
     explicit Win32Host(const SaverRequest& saver) : display_(system_.TerminationEvent()) {
         display_.ServeAsSaver(saver);
-        drivers_ = Drivers{&display_, &display_, &system_, &fonts_};
+        drivers_ = platform::Drivers{&display_, &display_, &system_, &fonts_};
         // A message box over a 640 x 480 topmost window would be out of sight or unreadable.
         system_.beforeAlert = [this] {
             display_.GiveBack();
             return win32::Widen(display_.Caption().empty() ? "Tarnavel" : display_.Caption());
         };
     }
-    const Drivers& drivers() override { return drivers_; }
+    const platform::Drivers& Drivers() override { return drivers_; }
 
   private:
     // Declared in the order they are needed: the display's destructor gives the mode back
@@ -32,7 +32,7 @@ class Win32Host final : public Host {
     win32::Win32System system_;
     win32::Win32Display display_;
     win32::GdiFonts fonts_;
-    Drivers drivers_;
+    platform::Drivers drivers_;
 };
 
 class Win32Console final : public Console {

@@ -9,7 +9,7 @@
 //   static std::string Unavailable();  why the driver cannot run here ("" when it can)
 //   static bool Screens(int width, int height);  whether Start can give a screen of that size
 //   void Start(int screenWidth, int screenHeight);  a screen (server, virtual) of that size
-//   platform::Display& Display();  platform::Events& Events();
+//   Driver& Display();  the driver itself, by its own type;  platform::Events& Events();
 //   void Lose(); void Regain();  the window system takes the window away and gives it back
 //   void Uncover();  the window's picture is lost (covered, then uncovered)
 //   std::optional<contract::Screen> Grab();  what the screen shows
@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Display.h"
@@ -60,8 +62,35 @@ std::string Differences(const Screen& screen, const TestFrame& frame);
 
 }  // namespace contract
 
+namespace contract {
+
+// Whether a driver's type leaves the contract's checked calls as Display has them: one that
+// declared a CreateWindow of its own, say, would skip the shared checks for any caller that
+// holds it by that type.
+template <class Driver>
+constexpr bool KeepsTheChecks() {
+    using platform::Display;
+    using platform::FrameView;
+    using platform::PresentOptions;
+    using platform::WindowDesc;
+    return std::is_same_v<decltype(&Driver::CreateWindow), void (Display::*)(const WindowDesc&)> &&
+           std::is_same_v<decltype(&Driver::ShowWindow), void (Display::*)()> &&
+           std::is_same_v<decltype(&Driver::SetExclusive), void (Display::*)(bool)> &&
+           std::is_same_v<decltype(&Driver::SetDisplayMode), void (Display::*)(int, int, int)> &&
+           std::is_same_v<decltype(&Driver::RestoreDisplayMode), void (Display::*)()> &&
+           std::is_same_v<decltype(&Driver::Present),
+                          void (Display::*)(const FrameView&, const PresentOptions&)>;
+}
+
+}  // namespace contract
+
 template <class D>
 class DisplayContract : public ::testing::Test {
+    using Driver = std::remove_reference_t<decltype(std::declval<D&>().Display())>;
+    static_assert(std::is_base_of_v<platform::Display, Driver>, "Display() gives the driver");
+    static_assert(contract::KeepsTheChecks<Driver>(),
+                  "the driver declares a checked call of its own, which skips the checks");
+
   protected:
     void SetUp() override {
         if (const std::string why = D::Unavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -167,6 +196,9 @@ TYPED_TEST_P(DisplayContract, EachPreconditionIsRefusedWithItsOneText) {
          "SetDisplayMode: only 16-bit modes can be had, not 32-bit"},
         {"a mode of no size", true, [](Display& d) { d.SetDisplayMode(0, 480, 16); },
          "SetDisplayMode: there is no 0x480 mode"},
+        {"a mode taller than any display", true,
+         [](Display& d) { d.SetDisplayMode(640, platform::kMaxDisplaySide + 1, 16); },
+         "SetDisplayMode: there is no 640x16385 mode"},
         {"showing before the window is made", false, [](Display& d) { d.ShowWindow(); },
          "ShowWindow: the window has not been created"},
         {"presenting before the window is made", false,
@@ -183,6 +215,14 @@ TYPED_TEST_P(DisplayContract, EachPreconditionIsRefusedWithItsOneText) {
              d.CreateWindow(desc);
          },
          "CreateWindow: a 0x480 window cannot be made"},
+        {"a window wider than any display", false,
+         [](Display& d) {
+             platform::WindowDesc desc;
+             desc.width = platform::kMaxDisplaySide + 1;
+             desc.height = 480;
+             d.CreateWindow(desc);
+         },
+         "CreateWindow: a 16385x480 window cannot be made"},
         {"an icon short of pixels", false,
          [](Display& d) {
              platform::WindowDesc desc;

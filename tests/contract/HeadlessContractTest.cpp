@@ -19,7 +19,7 @@ class HeadlessDisplay {
         d_->screenHeight = screenHeight;
         d_->vblank = true;
     }
-    platform::Display& Display() { return *d_; }
+    platform::HeadlessDriver& Display() { return *d_; }
     platform::Events& Events() { return *d_; }
     void Lose() { d_->LoseExclusive(); }
     void Regain() { d_->RegainExclusive(); }

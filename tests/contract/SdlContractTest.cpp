@@ -21,7 +21,7 @@ class SdlOnXvfb {
         ASSERT_NO_FATAL_FAILURE(screen_.Open(screenWidth, screenHeight));
         driver_.emplace();
     }
-    platform::Display& Display() { return *driver_; }
+    platform::sdl::SdlDisplay& Display() { return *driver_; }
     platform::Events& Events() { return *driver_; }
     void Lose() {
         XUnmapWindow(screen_.X(), Id());

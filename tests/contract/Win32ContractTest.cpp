@@ -51,7 +51,7 @@ class Win32Screen {
         d_.reset();
         d_.emplace(nullptr);
     }
-    platform::Display& Display() { return *d_; }
+    platform::win32::Win32Display& Display() { return *d_; }
     platform::Events& Events() { return *d_; }
     // Another program takes the activation and gives it back, as Windows tells it.
     void Lose() { SendMessageW(Window(), WM_ACTIVATEAPP, FALSE, 0); }

@@ -2,7 +2,7 @@
 // preview pane: made at the size asked, its buttons selected the way the daemon selects them
 // on its own windows (so a hack that selects them too is refused), mapped; its id on stdout.
 // Reading "destroy" on stdin destroys it; end of input ends the program.
-// Usage: given_window WIDTH HEIGHT
+// Usage: window_giver WIDTH HEIGHT
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,12 +12,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: given_window WIDTH HEIGHT\n");
+        std::fprintf(stderr, "usage: window_giver WIDTH HEIGHT\n");
         return 2;
     }
     Display* x = XOpenDisplay(nullptr);
     if (!x) {
-        std::fprintf(stderr, "given_window: cannot open the display\n");
+        std::fprintf(stderr, "window_giver: cannot open the display\n");
         return 1;
     }
     const Window window =

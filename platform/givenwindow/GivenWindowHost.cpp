@@ -1,26 +1,26 @@
-// The host of a hack: the display and events of a window XScreenSaver gives, POSIX system
+// The given window's host: the display and events of a window XScreenSaver gives, POSIX system
 // services and FreeType fonts, as on the desktop.
 #include "platform/Host.h"
 #include "platform/freetype/FreeTypeFonts.h"
+#include "platform/givenwindow/GivenWindowDisplay.h"
 #include "platform/posix/PosixSystem.h"
-#include "platform/xembed/XembedDisplay.h"
 
 namespace platform {
 
 namespace {
 
-class XembedHost final : public Host {
+class GivenWindowHost final : public Host {
   public:
-    explicit XembedHost(std::uint64_t window) : display_(window) {
+    explicit GivenWindowHost(std::uint64_t window) : display_(window) {
         display_.WakeOn(system_.TerminationFd());
     }
-    const Drivers& drivers() override { return drivers_; }
+    const platform::Drivers& Drivers() override { return drivers_; }
 
   private:
-    xembed::XembedDisplay display_;
+    givenwindow::GivenWindowDisplay display_;
     PosixSystem system_;
     freetype::FreeTypeFonts fonts_;
-    Drivers drivers_{&display_, &display_, &system_, &fonts_};
+    platform::Drivers drivers_{&display_, &display_, &system_, &fonts_};
 };
 
 }  // namespace
@@ -28,7 +28,7 @@ class XembedHost final : public Host {
 std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
     if (request.kind != SaverRequest::Kind::GivenWindow)
         throw DriverError("this way of running as a screensaver is for Windows");
-    return std::make_unique<XembedHost>(request.window);
+    return std::make_unique<GivenWindowHost>(request.window);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/xembed/XembedDisplay.h"
+#include "platform/givenwindow/GivenWindowDisplay.h"
 
 #include <poll.h>
 
@@ -14,10 +14,10 @@
 
 #include "platform/Clock.h"
 #include "platform/DriverError.h"
-#include "platform/xembed/Image.h"
-#include "platform/xembed/XErrors.h"
+#include "platform/givenwindow/XErrors.h"
+#include "platform/x11/WindowImage.h"
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 namespace {
 
@@ -53,9 +53,9 @@ Window VirtualRoot(::Display* x, Window root) {
 
 }  // namespace
 
-XembedDisplay::XembedDisplay(std::uint64_t window) : asked_(window) {}
+GivenWindowDisplay::GivenWindowDisplay(std::uint64_t window) : asked_(window) {}
 
-XembedDisplay::~XembedDisplay() {
+GivenWindowDisplay::~GivenWindowDisplay() {
     if (!x_) return;
     image_.reset();
     if (gc_) XFreeGC(x_, static_cast<GC>(gc_));
@@ -64,8 +64,7 @@ XembedDisplay::~XembedDisplay() {
     RemoveErrorHandlers();
 }
 
-void XembedDisplay::CreateWindow(const WindowDesc& desc) {
-    checks_.CreateWindow(desc);
+void GivenWindowDisplay::DoCreateWindow(const WindowDesc& desc) {
     ::Display* x = XOpenDisplay(nullptr);
     if (!x) {
         const char* name = std::getenv("DISPLAY");
@@ -104,43 +103,31 @@ void XembedDisplay::CreateWindow(const WindowDesc& desc) {
     Resize();
     CheckErrors("CreateWindow");
     activity_.Update({.shown = a.map_state != IsUnmapped, .focused = true});
-    checks_.WindowCreated();
 }
 
-void XembedDisplay::ShowWindow() {
-    checks_.Require("ShowWindow");
+void GivenWindowDisplay::DoShowWindow() {
     ShowKeptFrame();
 }
 
-std::intptr_t XembedDisplay::WindowHandle() const {
+std::intptr_t GivenWindowDisplay::WindowHandle() const {
     return static_cast<std::intptr_t>(window_);
 }
 
-void XembedDisplay::SetExclusive(bool exclusive) {
-    checks_.SetExclusive(exclusive);
-}
-
-void XembedDisplay::SetDisplayMode(int width, int height, int bitsPerPixel) {
-    checks_.SetDisplayMode(width, height, bitsPerPixel);
+void GivenWindowDisplay::DoSetDisplayMode(int width, int height, int) {
     // The screen keeps its own mode: frames of this size are scaled into the window.
     kept_.Reserve(width, height);
     pacer_.Reset();
 }
 
-void XembedDisplay::RestoreDisplayMode() {
-    checks_.RestoreDisplayMode();
-}
-
-PixelFormat XembedDisplay::Format() const {
+PixelFormat GivenWindowDisplay::Format() const {
     return format_;
 }
 
-int XembedDisplay::RefreshRateHz() const {
+int GivenWindowDisplay::RefreshRateHz() const {
     return 0;
 }
 
-void XembedDisplay::Present(const FrameView& frame, const PresentOptions& options) {
-    checks_.Present(frame);
+void GivenWindowDisplay::DoPresent(const FrameView& frame, const PresentOptions& options) {
     const std::span<const Rect> changed =
         options.partial ? options.changed : std::span<const Rect>{};
     kept_.Keep(frame, changed, !options.partial);
@@ -160,23 +147,23 @@ void XembedDisplay::Present(const FrameView& frame, const PresentOptions& option
     pacer_.Presented(MonotonicNs());
 }
 
-std::uint32_t XembedDisplay::PresentCount() const {
+std::uint32_t GivenWindowDisplay::PresentCount() const {
     return presents_;
 }
 
-bool XembedDisplay::PresentPending() const {
+bool GivenWindowDisplay::PresentPending() const {
     return pacer_.Pending(MonotonicNs());
 }
 
-bool XembedDisplay::Active() const {
+bool GivenWindowDisplay::Active() const {
     return activity_.Active() && !gone_;
 }
 
-std::uint32_t XembedDisplay::LossCount() const {
+std::uint32_t GivenWindowDisplay::LossCount() const {
     return activity_.LossCount();
 }
 
-bool XembedDisplay::Poll(Event& event) {
+bool GivenWindowDisplay::Poll(Event& event) {
     if (!x_) return false;
     while (!gone_ && XPending(x_) > 0) {
         XEvent e;
@@ -192,7 +179,7 @@ bool XembedDisplay::Poll(Event& event) {
     return false;
 }
 
-void XembedDisplay::WaitForEvent(int timeoutMs) {
+void GivenWindowDisplay::WaitForEvent(int timeoutMs) {
     if (!x_ || timeoutMs <= 0 || gone_) return;
     if (XPending(x_) > 0) return;
     pollfd fds[2] = {{ConnectionNumber(x_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -203,7 +190,7 @@ void XembedDisplay::WaitForEvent(int timeoutMs) {
     }
 }
 
-bool XembedDisplay::Translate(const XEvent& e, Event& event) {
+bool GivenWindowDisplay::Translate(const XEvent& e, Event& event) {
     if (e.xany.window != window_) return false;
     switch (e.type) {
         case Expose:
@@ -239,21 +226,21 @@ bool XembedDisplay::Translate(const XEvent& e, Event& event) {
     }
 }
 
-void XembedDisplay::Resize() {
+void GivenWindowDisplay::Resize() {
     image_.reset();
     resized_ = false;
     // Made only after everything before was answered: the attach's refusal is then its own.
     XSync(x_, False);
     CheckErrors("the window's image");
-    image_ =
-        std::make_unique<Image>(x_, static_cast<Visual*>(visual_), depth_, width_, height_, true);
+    image_ = std::make_unique<x11::WindowImage>(x_, static_cast<Visual*>(visual_), depth_, width_,
+                                                height_, true);
     if (image_->Target(format_).bytesPerPixel == 0)
         throw DriverError("the window's " + std::to_string(depth_) +
                           "-bit pixels are of a layout that cannot be drawn");
     kept_.WholeAgain();
 }
 
-void XembedDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, bool all) {
+void GivenWindowDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, bool all) {
     if (resized_) Resize();
     const ScalerTarget target = image_->Target(format_);
     if (!scaler_.Fits(frame.width, frame.height, target)) {
@@ -269,7 +256,7 @@ void XembedDisplay::Draw(const FrameView& frame, std::span<const Rect> changed, 
     CheckErrors("Present");
 }
 
-void XembedDisplay::ShowKeptFrame() {
+void GivenWindowDisplay::ShowKeptFrame() {
     if (!kept_.Holds() || !Active()) return;
     try {
         kept_.TakeWhole();
@@ -280,7 +267,7 @@ void XembedDisplay::ShowKeptFrame() {
     }
 }
 
-void XembedDisplay::CheckErrors(const char* what) {
+void GivenWindowDisplay::CheckErrors(const char* what) {
     const Refusal refused = TakeRefusal();
     if (refused.code == 0) return;
     // Destroyed before we heard of it: the program is to end, not to fail.
@@ -293,4 +280,4 @@ void XembedDisplay::CheckErrors(const char* what) {
                       ": the X server refused it: " + RefusalText(x_, refused.code));
 }
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

@@ -1,4 +1,4 @@
-#include "platform/xembed/Image.h"
+#include "platform/x11/WindowImage.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -8,21 +8,29 @@
 #include <string>
 
 #include "platform/DriverError.h"
-#include "platform/xembed/XErrors.h"
 
-namespace platform::xembed {
+namespace platform::x11 {
 
 namespace {
 
 constexpr int kHostByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
-bool Channel8(unsigned long mask) {
-    return mask != 0 && (mask >> std::countr_zero(mask)) == 0xFF;
+bool Channel(unsigned long mask) {
+    const unsigned long bits = mask != 0 ? mask >> std::countr_zero(mask) : 0;
+    return bits == 0xFF || bits == 0x3FF;
+}
+
+// Where the attach is refused (a server on another machine), and nothing else.
+bool attachRefused = false;
+int OnAttachRefused(::Display*, XErrorEvent*) {
+    attachRefused = true;
+    return 0;
 }
 
 }  // namespace
 
-Image::Image(::Display* x, Visual* visual, int depth, int width, int height, bool share) : x_(x) {
+WindowImage::WindowImage(::Display* x, Visual* visual, int depth, int width, int height, bool share)
+    : x_(x) {
     // Shared memory holds the server's byte order; ours is the host's.
     if (share && ImageByteOrder(x) == kHostByteOrder && MakeShared(visual, depth, width, height))
         return;
@@ -41,7 +49,7 @@ Image::Image(::Display* x, Visual* visual, int depth, int width, int height, boo
     }
 }
 
-bool Image::MakeShared(Visual* visual, int depth, int width, int height) {
+bool WindowImage::MakeShared(Visual* visual, int depth, int width, int height) {
     if (!XShmQueryExtension(x_)) return false;
     image_ = XShmCreateImage(x_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
                              static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -54,14 +62,17 @@ bool Image::MakeShared(Visual* visual, int depth, int width, int height) {
         if (segment_.shmaddr != reinterpret_cast<char*>(-1)) {
             image_->data = segment_.shmaddr;
             segment_.readOnly = False;
-            // A server on another machine refuses the segment. Made only when nothing else
-            // is waiting to be refused, so the one refusal seen is the attach's.
+            // A server on another machine refuses the segment. Whatever was refused before
+            // goes to the handler in place first, so the one refusal seen is the attach's.
+            XSync(x_, False);
+            attachRefused = false;
+            const XErrorHandler before = XSetErrorHandler(OnAttachRefused);
             XShmAttach(x_, &segment_);
             XSync(x_, False);
-            const Refusal refused = TakeRefusal();
+            XSetErrorHandler(before);
             // Gone from the system once both sides let go of it.
             shmctl(segment_.shmid, IPC_RMID, nullptr);
-            if (refused.code == 0) {
+            if (!attachRefused) {
                 shared_ = true;
                 return true;
             }
@@ -77,7 +88,7 @@ bool Image::MakeShared(Visual* visual, int depth, int width, int height) {
     return false;
 }
 
-Image::~Image() {
+WindowImage::~WindowImage() {
     if (shared_) {
         XShmDetach(x_, &segment_);
         XSync(x_, False);
@@ -89,13 +100,13 @@ Image::~Image() {
     XDestroyImage(image_);  // frees the data too
 }
 
-ScalerTarget Image::Target(const PixelFormat& format) const {
+ScalerTarget WindowImage::Target(const PixelFormat& format) const {
     ScalerTarget t{image_->data, image_->bytes_per_line, image_->width, image_->height, 0, {}};
     if (image_->bits_per_pixel == 16 && image_->red_mask == format.redMask &&
         image_->green_mask == format.greenMask && image_->blue_mask == format.blueMask)
         t.bytesPerPixel = 2;
-    if (image_->bits_per_pixel == 32 && Channel8(image_->red_mask) &&
-        Channel8(image_->green_mask) && Channel8(image_->blue_mask)) {
+    if (image_->bits_per_pixel == 32 && Channel(image_->red_mask) && Channel(image_->green_mask) &&
+        Channel(image_->blue_mask)) {
         t.bytesPerPixel = 4;
         t.wide = {static_cast<std::uint32_t>(image_->red_mask),
                   static_cast<std::uint32_t>(image_->green_mask),
@@ -104,7 +115,7 @@ ScalerTarget Image::Target(const PixelFormat& format) const {
     return t;
 }
 
-void Image::Put(Drawable drawable, GC gc, std::span<const Rect> rects) {
+void WindowImage::Put(Drawable drawable, GC gc, std::span<const Rect> rects) {
     for (const Rect& r : rects) {
         const auto w = static_cast<unsigned>(r.Width()), h = static_cast<unsigned>(r.Height());
         if (shared_)
@@ -114,4 +125,4 @@ void Image::Put(Drawable drawable, GC gc, std::span<const Rect> rects) {
     }
 }
 
-}  // namespace platform::xembed
+}  // namespace platform::x11

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/xembed/XembedDisplay.h"
+#include "platform/givenwindow/GivenWindowDisplay.h"
 #include "tests/contract/DisplayContract.h"
 #include "tests/contract/XvfbScreen.h"
 
 namespace {
 
-class XembedOnXvfb {
+class GivenWindowOnXvfb {
   public:
     static std::string Unavailable() { return contract::XvfbScreen::Unavailable(); }
     static bool Screens(int, int) { return true; }
@@ -33,7 +33,7 @@ class XembedOnXvfb {
         XSync(x, False);
         driver_.emplace(window_);
     }
-    platform::Display& Display() { return *driver_; }
+    platform::givenwindow::GivenWindowDisplay& Display() { return *driver_; }
     platform::Events& Events() { return *driver_; }
     void Lose() {
         XUnmapWindow(screen_.X(), window_);
@@ -49,10 +49,11 @@ class XembedOnXvfb {
 
   private:
     contract::XvfbScreen screen_;
-    ::Window window_ = 0;                                    // the giver's
-    std::optional<platform::xembed::XembedDisplay> driver_;  // after the server: it goes first
+    ::Window window_ = 0;  // the giver's
+    std::optional<platform::givenwindow::GivenWindowDisplay>
+        driver_;  // after the server: it goes first
 };
 
 }  // namespace
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Xembed, DisplayContract, XembedOnXvfb);
+INSTANTIATE_TYPED_TEST_SUITE_P(GivenWindow, DisplayContract, GivenWindowOnXvfb);

@@ -12,7 +12,6 @@
 
 #include "platform/Activity.h"
 #include "platform/Display.h"
-#include "platform/DisplayChecks.h"
 #include "platform/Events.h"
 #include "platform/KeptFrame.h"
 #include "platform/Pacer.h"
@@ -21,37 +20,27 @@
 struct _XDisplay;
 union _XEvent;
 
-namespace platform::xembed {
+namespace platform::x11 {
+class WindowImage;
+}
 
-class Image;
+namespace platform::givenwindow {
 
-class XembedDisplay final : public Display, public Events {
+class GivenWindowDisplay final : public Display, public Events {
   public:
     // `window`: the X window to draw in; 0 for the root of the default screen (its virtual
     // root, __SWM_VROOT, where a window manager made one). Nothing is opened before
     // CreateWindow.
-    explicit XembedDisplay(std::uint64_t window);
-    ~XembedDisplay() override;
-    XembedDisplay(const XembedDisplay&) = delete;
-    XembedDisplay& operator=(const XembedDisplay&) = delete;
+    explicit GivenWindowDisplay(std::uint64_t window);
+    ~GivenWindowDisplay() override;
+    GivenWindowDisplay(const GivenWindowDisplay&) = delete;
+    GivenWindowDisplay& operator=(const GivenWindowDisplay&) = delete;
 
-    // Opens the display and takes the given window as the program's; `desc` names the program
-    // in the line a lost connection prints. Throws DriverError when there is no display, no
-    // such window, or a depth below 15 bits.
-    void CreateWindow(const WindowDesc& desc) override;
-    // The window is the giver's to show: its picture is put up again, nothing more.
-    void ShowWindow() override;
     std::intptr_t WindowHandle() const override;
 
-    // No exclusive use and no mode switch: only their preconditions are checked, so frames
-    // of the mode's size are scaled to the window at whatever size it has.
-    void SetExclusive(bool exclusive) override;
-    void SetDisplayMode(int width, int height, int bitsPerPixel) override;
-    void RestoreDisplayMode() override;
     PixelFormat Format() const override;
     int RefreshRateHz() const override;
 
-    void Present(const FrameView& frame, const PresentOptions& options) override;
     bool PresentPending() const override;
     std::uint32_t PresentCount() const override;
 
@@ -67,6 +56,20 @@ class XembedDisplay final : public Display, public Events {
     void WakeOn(int fd) { wakeFd_ = fd; }
 
   private:
+    // ---- Display: the driver's work, once the contract's checks have passed ---------
+    // Opens the display and takes the given window as the program's; `desc` names the program
+    // in the line a lost connection prints. Throws DriverError when there is no display, no
+    // such window, or a depth below 15 bits.
+    void DoCreateWindow(const WindowDesc& desc) override;
+    // The window is the giver's to show: its picture is put up again, nothing more.
+    void DoShowWindow() override;
+    // No exclusive use and no mode switch: only their preconditions are checked, so frames
+    // of the mode's size are scaled to the window at whatever size it has.
+    void DoSetExclusive(bool) override {}
+    void DoSetDisplayMode(int width, int height, int bitsPerPixel) override;
+    void DoRestoreDisplayMode() override {}
+    void DoPresent(const FrameView& frame, const PresentOptions& options) override;
+
     bool Translate(const _XEvent& e, Event& event);
     void Resize();
     void Draw(const FrameView& frame, std::span<const Rect> changed, bool all);
@@ -82,9 +85,8 @@ class XembedDisplay final : public Display, public Events {
     int width_ = 0, height_ = 0;
     bool resized_ = false;  // the image is not of the window's size
     PixelFormat format_ = kRgb565;
-    std::unique_ptr<Image> image_;
+    std::unique_ptr<x11::WindowImage> image_;
 
-    DisplayChecks checks_;
     Activity activity_;
     bool gone_ = false;      // the window was destroyed
     bool goneTold_ = false;  // and the program was asked to end
@@ -95,4 +97,4 @@ class XembedDisplay final : public Display, public Events {
     int wakeFd_ = -1;
 };
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow

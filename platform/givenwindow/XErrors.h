@@ -1,13 +1,14 @@
 // What the X server refuses, kept for the driver to look at after a round trip, and a lost
-// connection, which ends the process with one line and status 1 as on the desktop. Xlib's
-// handlers belong to the whole process, so these are installed for the life of the driver.
+// connection, which ends the process as on the desktop (platform/x11/LostConnection.h).
+// Xlib's handlers belong to the whole process, so these are installed for the life of the
+// driver.
 #pragma once
 
 #include <string>
 
 struct _XDisplay;
 
-namespace platform::xembed {
+namespace platform::givenwindow {
 
 void InstallErrorHandlers(const std::string& program);
 void RemoveErrorHandlers();
@@ -21,4 +22,4 @@ Refusal TakeRefusal();
 // The server's words for an error code.
 std::string RefusalText(_XDisplay* display, int code);
 
-}  // namespace platform::xembed
+}  // namespace platform::givenwindow
