@@ -382,7 +382,8 @@ void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
     // A compositor switches no modes for a client: the presenter scales to its output. Xwayland
     // would pretend to, scaling the window itself, aspect lost.
-    if (wayland_ || onXwayland_) modeRefused_ = true;
+    // Nor is the one output of a screen split into monitors switched: all would shrink.
+    if (wayland_ || onXwayland_ || x11::SplitScreen(window_)) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};

@@ -161,6 +161,29 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
     return narrowed;
 }
 
+bool SplitScreen(SDL_Window* window) {
+    const XWindow w = Find(window);
+    int event = 0, error = 0;
+    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    int major = 0, minor = 0;
+    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    const Window root = DefaultRootWindow(w.display);
+    int monitors = 0;
+    if (XRRMonitorInfo* info = XRRGetMonitors(w.display, root, True, &monitors))
+        XRRFreeMonitors(info);
+    int shown = 0;
+    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, root)) {
+        for (int i = 0; i < res->ncrtc; ++i) {
+            XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
+            if (!info) continue;
+            if (info->mode != None) ++shown;
+            XRRFreeCrtcInfo(info);
+        }
+        XRRFreeScreenResources(res);
+    }
+    return monitors > shown;
+}
+
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     const XWindow w = Find(window);
     int event = 0, error = 0;
@@ -232,6 +255,23 @@ bool ShownArea(SDL_Window* window, Rect* area) {
             XRRFreeScreenResources(res);
             if (!outputs.Empty()) shown = Clip(shown, outputs);
         }
+    }
+    // One monitor of several: the picture whole on one.
+    int count = 0;
+    if (XRRMonitorInfo* monitors = XRRGetMonitors(w.display, attributes.root, True, &count)) {
+        Rect chosen;
+        long chosenSize = 0;
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = monitors[i];
+            const Rect part = Clip(shown, Rect{m.x, m.y, m.x + m.width, m.y + m.height});
+            const long size = long{part.right - part.left} * (part.bottom - part.top);
+            if (part.Empty() || (size <= chosenSize && !m.primary)) continue;
+            chosen = part;
+            chosenSize = size;
+            if (m.primary) break;
+        }
+        XRRFreeMonitors(monitors);
+        if (!chosen.Empty()) shown = chosen;
     }
     if (shown.Empty()) return false;
     *area = {shown.left - left, shown.top - top, shown.right - left, shown.bottom - top};

@@ -36,6 +36,10 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 // `*bounds` was narrowed to it.
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height);
 
+// Whether the window's screen is split into more RandR monitors than it has outputs showing a
+// mode: a mode switch of the one output would shrink all of them to one corner.
+bool SplitScreen(SDL_Window* window);
+
 // The size of the mode the RandR output at (x, y) of the window's screen shows, read from the
 // server now: SDL keeps the one it saw at its start and the ones it set itself. False when it
 // cannot be told (off X11, no RandR, nothing shown there).
@@ -47,7 +51,8 @@ bool OnXwayland(SDL_Window* window);
 
 // The part of the window the screen shows, in the window's own coordinates: the window less
 // what lies outside the root and outside every output (a window manager may keep the window at
-// the desktop's size after a mode switch). False when it cannot be told (off X11).
+// the desktop's size after a mode switch), and on a window over several RandR monitors only the
+// primary one (else the one it covers most). False when it cannot be told (off X11).
 bool ShownArea(SDL_Window* window, Rect* area);
 
 // Has the window manager's news of who is in front reach SDL's event queue (the root's
