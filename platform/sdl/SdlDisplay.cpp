@@ -142,11 +142,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     // is made for OpenGL up front: the OpenGL renderer would otherwise make the window anew,
     // and with it the handle the program holds.
     SDL_DisplayMode desktop{};
-    // On the primary display (SDL's first), where the system names one: the window's point
-    // is taken from its corner.
-    SDL_Rect primary{};
-    if (SDL_GetDisplayBounds(0, &primary) != 0) primary = {};
-    const SDL_Point corner{primary.x + desc.left, primary.y + desc.top};
+    const SDL_Point corner{desc.left, desc.top};
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
@@ -155,13 +151,13 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
     if (onWayland)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
     else if (!desktop16 && !onX11_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
     if (const int depth = x11::ScreenDepth(window_); depth > 0 && depth < 15) {
@@ -173,8 +169,8 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);
-    left_ = corner.x;
-    top_ = corner.y;
+    left_ = desc.left;
+    top_ = desc.top;
     width_ = desc.width;
     height_ = desc.height;
     RefreshHandle();
