@@ -1,5 +1,6 @@
 // The program's entry: --help and --version, else the host's drivers and the forms runtime
 // with the one form. A screensaver's starter asks for other drivers (app/SaverArgs.h).
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -14,6 +15,14 @@
 #include "platform/Host.h"
 
 int main(int argc, char** argv) {
+    // Before anything can run short; said without the console, whose calls a sanitizer
+    // checks with descriptors of its own.
+    if (const std::string limits = platform::CheckProcessLimits(); !limits.empty()) {
+        std::fprintf(
+            stderr, "%s\n",
+            platform::ErrorLine("Tarnavel", platform::System::Report::Failure, 0, limits).c_str());
+        return 1;
+    }
     // Before the command line is answered: on Windows the answer goes to the console the
     // program was started from, which must be attached first.
     const std::unique_ptr<platform::Console> console = platform::OpenConsole();

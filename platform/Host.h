@@ -35,6 +35,11 @@ class Console {
     virtual void Fail(const std::string& line) = 0;
 };
 
+// Called first of all, before any library code (or a sanitizer's checks) meets them: the limits
+// the process runs under (descriptors, stack) raised where they are below what the program
+// needs and may be; empty, or why they cannot, for the one line.
+std::string CheckProcessLimits();
+
 // Made first, before the command line is read: on Windows this attaches the console the
 // program was started from, if any.
 std::unique_ptr<Console> OpenConsole();

@@ -44,7 +44,9 @@ class System {
     virtual std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) = 0;
 
     // Between WatchTermination(true) and (false), requests to end are caught and kept rather
-    // than ending the process; a second one ends it the usual way, should shutdown hang.
+    // than ending the process; (false) forgets one not taken. On POSIX systems they are caught
+    // from the system object's start until the process exits (one during start-up is kept for
+    // the watch); on Windows a second Ctrl+C ends it the usual way, should shutdown hang.
     virtual void WatchTermination(bool on) = 0;
     // Whether a request to end arrived since the last call; clears it. Never waits.
     virtual bool TakeTerminationRequest() = 0;

@@ -31,7 +31,7 @@ TEST(DriverChoice, WaylandFirstWhereItHasWhatIsNeededElseX11Silently) {
         bool asked;  // whether the compositor may be asked at all
         const char* hint;
         const char* problem;  // a piece of the one line, or "" for none
-        bool x11First;
+        bool mayPickX11;
     } cases[] = {
         {"a Wayland session with Xwayland",
          {"", ":0", "wayland-1", "/run/user/1000"},
@@ -111,10 +111,32 @@ TEST(DriverChoice, WaylandFirstWhereItHasWhatIsNeededElseX11Silently) {
          "",
          "offers no seat",
          false},
-        {"named wayland, first of two",
+        {"named wayland, then x11: SDL may take either",
          {"Wayland,x11", ":0", "", "/run/u"},
          usable,
          true,
+         "",
+         "",
+         true},
+        {"a list whose X11 comes after names SDL has not",
+         {"garbage,dummy,X11", ":0", "", "/run/u"},
+         usable,
+         false,
+         "",
+         "",
+         true},
+        {"x11 only as part of a longer name",
+         {"x11a,ax11", ":0", "", ""},
+         absent,
+         false,
+         "",
+         "",
+         false},
+        {"a list with x11 but no DISPLAY", {"dummy,x11", "", "", ""}, absent, false, "", "", false},
+        {"named wayland with no runtime directory: SDL's start says why",
+         {"wayland", ":0", "", ""},
+         usable,
+         false,
          "",
          "",
          false},
@@ -127,7 +149,7 @@ TEST(DriverChoice, WaylandFirstWhereItHasWhatIsNeededElseX11Silently) {
             return c.answer;
         });
         EXPECT_EQ(plan.hint, c.hint) << c.what;
-        EXPECT_EQ(plan.x11First, c.x11First) << c.what;
+        EXPECT_EQ(plan.mayPickX11, c.mayPickX11) << c.what;
         if (!c.asked) {
             EXPECT_FALSE(asked) << c.what;
         }
@@ -145,7 +167,7 @@ TEST(DriverChoice, OnlyDriversSdlHasAreNamed) {
         return CompositorAnswer{State::Usable, {}};
     });
     EXPECT_EQ(plan.hint, "x11");
-    EXPECT_TRUE(plan.x11First);
+    EXPECT_TRUE(plan.mayPickX11);
 }
 
 }  // namespace

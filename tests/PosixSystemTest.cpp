@@ -1,5 +1,6 @@
 // The Linux system services beyond the shared suite (tests/contract/): the program's
-// directory, and termination signals caught while watched.
+// directory, and termination signals: caught while watched, never ending the process once
+// caught.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -27,7 +28,7 @@ bool Readable(int fd) {
     return fd >= 0 && poll(&p, 1, 0) == 1;
 }
 
-TEST(PosixSystem, SignalsAreCaughtOnlyWhileWatched) {
+TEST(PosixSystem, SignalsAreCaughtAndKeptWhileWatched) {
     platform::PosixSystem system;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
@@ -50,15 +51,29 @@ TEST(PosixSystem, SignalsAreCaughtOnlyWhileWatched) {
     EXPECT_EQ(errno, EPIPE);
     close(fds[1]);
     system.WatchTermination(false);
-    // Unwatched, the default action is back: the signal ends a child process.
+}
+
+// A request before the watch (the program starting) is kept for it; a burst of requests is
+// one request; and none of them, nor one that comes once the watch is over (the program on
+// its way out), ends the process: in a child, whose end says.
+TEST(PosixSystem, RequestsAreKeptFromTheStartAndNoneEndsTheProcess) {
     const pid_t child = fork();
     if (child == 0) {
+        platform::PosixSystem system;
         std::raise(SIGTERM);
-        _exit(0);
+        system.WatchTermination(true);
+        const bool kept = system.TakeTerminationRequest();
+        for (int i = 0; i < 50; ++i) std::raise(i % 2 ? SIGTERM : SIGINT);
+        const bool once = system.TakeTerminationRequest() && !system.TakeTerminationRequest();
+        std::raise(SIGHUP);
+        system.WatchTermination(false);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::raise(signal);
+        _exit(kept && once ? 0 : 2);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the early request lost, or a burst not one";
 }
 
 }  // namespace

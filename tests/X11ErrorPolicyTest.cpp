@@ -43,7 +43,7 @@ class X11ErrorPolicy : public ::testing::Test {
   protected:
     void SetUp() override {
         XSetErrorHandler(OuterHandler);
-        x11::BeginErrorPolicy();
+        x11::BeginErrorPolicy("Tarnavel");
         XSetErrorHandler(SdlsHandler);  // SDL's video starts
         x11::InstallErrorPolicy("Tarnavel");
         policy_ = Current();

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The built program where the environment goes wrong, under Xvfb: a kill of its whole
-# process group, no session bus, standard descriptors closed, a FIFO as its strip (at start
-# and at a return), a strip that fails to load at a return, a driver that shows nothing, a
-# 30-bit screen and a folder whose name holds a newline and an escape. Each part takes a few
-# seconds. Exit 77 (skipped) when the X tools are missing.
+# The built program where the environment goes wrong, under Xvfb: a 30-bit screen, also as
+# the XScreenSaver hack (and at 16, 24 and 8 bits); its mode
+# guardian (kills of its whole process group, also on few descriptors or with a driver list; a
+# stopped guardian; a burst of SIGTERM; the desktop's mode changed while away); start-up
+# failures that must be one line (too few descriptors or stack, no process for the guardian, a
+# wrong authorisation, the server lost early; no RandR runs cleanly); no session bus, standard
+# descriptors closed, a FIFO as its strip (at start and at a return), a strip that fails to load
+# at a return, a driver that shows nothing and a folder whose name holds a newline and an
+# escape. Each part takes a few seconds. Exit 77 (skipped) when the X tools are missing.
 set -u
 program=${1:?usage: hostile_environment_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
@@ -11,6 +15,9 @@ for tool in Xvfb xdotool xmessage xrandr xwd convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 . "$(dirname "$0")/../scripts/xvfb.sh"
+# Descriptors this script was started with (a test runner's) are not the program's: its
+# fewest are counted from the standard three.
+for fd in {3..19}; do eval "exec $fd>&-"; done
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -55,6 +62,17 @@ return_with_strip() {  # DIR MAKE_STRIP
   sleep 0.5
 }
 
+# White text in the corner, coloured strip in the banner, black around it: a 640x480 screen.
+frame_right() {  # WHAT FILE
+  local white banner black
+  white=$(convert "$2" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
+  banner=$(convert "$2" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+  black=$(convert "$2" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
+  check "$1: the text is white (${white:-no} pure white pixels)" test "${white:-0}" -gt 300
+  check "$1: the banner shows the strip (${banner:-no} lit pixels)" test "${banner:-0}" -gt 1500
+  check "$1: the rest is black (brightest ${black:-unknown})" test "${black:-1}" -eq 0
+}
+
 # ---- a 30-bit screen ---------------------------------------------------------------------
 XVFB_SCREEN=640x480x30 xvfb_start || exit 1
 dir=$(make_dir deep)
@@ -63,35 +81,261 @@ check "30-bit: a window appeared" test -n "$window"
 check "30-bit: no OpenGL library is loaded" eval "! grep -q libGL /proc/$pid/maps"
 echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
 xvfb_screenshot "$work/deep.png"
-# White text in the corner, coloured strip in the banner, black around it.
-white=$(convert "$work/deep.png" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
-banner=$(convert "$work/deep.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
-black=$(convert "$work/deep.png" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
-check "30-bit: the text is white ($white pure white pixels)" test "$white" -gt 300
-check "30-bit: the banner shows the strip ($banner lit pixels)" test "$banner" -gt 1500
-check "30-bit: the rest is black (brightest $black)" test "$black" -eq 0
+frame_right "30-bit" "$work/deep.png"
 click_ends "30-bit"
 xvfb_stop
 
-# ---- a kill of the program's whole process group --------------------------------------------
-# A 1024x768 screen with a real 640x480 mode: the program switches to it, and its guardian
-# must put 1024x768 back though the kill takes the whole group.
+# ---- the hack on every depth -----------------------------------------------------------------
+# As XScreenSaver runs it, on the root window: drawn at 16, 24 and 30 bits; refused at 8.
+for depth in 8 16 24 30; do
+  XVFB_SCREEN=640x480x$depth xvfb_start || exit 1
+  dir=$(make_dir "hack-$depth")
+  "$dir/tarnavel" -root 2>"$dir/err" &
+  pid=$!
+  started+=("$pid")
+  if [ "$depth" -eq 8 ]; then
+    wait_end
+    check "hack at 8 bits: exits 1 (got $status)" test "$status" -eq 1
+    check "hack at 8 bits: one line, naming the depth ($(head -c 200 "$dir/err"))" \
+      eval "test \"\$(wc -l <'$dir/err')\" -eq 1 && grep -q 'depth of 8' '$dir/err'"
+  else
+    for i in $(seq 50); do
+      xvfb_screenshot "$work/hack.png"
+      [ "$(convert "$work/hack.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)" -gt 1500 ] && break
+      sleep 0.1
+    done
+    frame_right "hack at $depth bits" "$work/hack.png"
+    kill -TERM "$pid"
+    wait_end
+    check "hack at $depth bits: SIGTERM ends it with 0 (got $status), nothing on stderr ($(head -c 200 "$dir/err"))" \
+      test "$status" -eq 0 -a ! -s "$dir/err"
+  fi
+  xvfb_stop
+done
+
+# ---- the mode guardian: kills, a stopped guardian, a burst of SIGTERM, a mode changed away ----
+# A 1024x768 screen with real 640x480 and 800x600 modes: the program switches to 640x480, and
+# whatever ends it, the desktop's mode must come back.
 XVFB_SCREEN=1024x768x24 xvfb_start || exit 1
-xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-xrandr --addmode screen 640x480
-mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
-dir=$(make_dir groupkill)
-timeout -s KILL 3 "$dir/tarnavel" 2>"$dir/err" &
+add_mode
+xrandr --newmode 800x600 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+xrandr --addmode screen 800x600
+guardian_of() { pgrep -P "$1" -x tarnavel; }  # its one child of that name
+n=0  # numbers the rows' directories
+# Waits up to 1 s for 1024x768; sets took (ms).
+back_within_a_second() {
+  local begin i
+  begin=$(date +%s%N)
+  for i in $(seq 20); do [ "$(current_mode)" = 1024x768 ] && break; sleep 0.05; done
+  took=$((($(date +%s%N) - begin) / 1000000))
+  [ "$(current_mode)" = 1024x768 ] && [ "$took" -lt 1000 ]
+}
+
+# The fewest descriptors the program runs on, as its refusal below them says; the rows below
+# run it at exactly that many, and refuse it one fewer.
+dir=$(make_dir fewest)
+(ulimit -n 4 && exec "$dir/tarnavel") 2>"$dir/err" >/dev/null
+fewest=$(sed -n 's/.*the program needs \([0-9][0-9]*\).*/\1/p' "$dir/err")
+echo "fewest descriptors: ${fewest:-unknown} ($(head -c 200 "$dir/err"))"
+check "the refusal at ulimit -n 4 names the fewest descriptors" test -n "$fewest"
+fewest=${fewest:-8}
+
+# Each row's SETUP runs in the shell that becomes the program, a process group of its own,
+# which kill -9 takes whole.
+kill_rows=(
+  "plain|:"
+  "ulimit -n $fewest|ulimit -n $fewest"
+  "SDL_VIDEODRIVER=wayland,x11|export SDL_VIDEODRIVER=wayland,x11"
+  "SDL_VIDEODRIVER=dummy,x11|export SDL_VIDEODRIVER=dummy,x11"
+  "SDL_VIDEODRIVER=garbage,x11|export SDL_VIDEODRIVER=garbage,x11"
+)
+for row in "${kill_rows[@]}"; do
+  what="kill -9, ${row%%|*}"
+  n=$((n + 1))
+  dir=$(make_dir "kill$n")
+  # shellcheck disable=SC2016
+  setsid bash -c "${row#*|}"' && exec "$0"' "$dir/tarnavel" 2>"$dir/err" &
+  pid=$!
+  started+=("$pid")
+  mode_becomes 640x480
+  check "$what: the mode was switched (got $(current_mode); $(head -c 200 "$dir/err"))" \
+    test "$(current_mode)" = 640x480
+  check "$what: its guardian runs" test -n "$(guardian_of "$pid")"
+  kill -9 -- "-$pid"
+  { wait "$pid"; } 2>/dev/null
+  back_within_a_second
+  back=$?
+  check "$what: 1024x768 back within 1 s (got $(current_mode) after $took ms)" test "$back" -eq 0
+done
+
+# A stopped guardian: the end waits for it at most a second; continued, it reads the word that
+# the mode is back and leaves without touching the mode.
+dir=$(make_dir stopped)
+start_program "$dir"
+mode_becomes 640x480
+guardian=$(guardian_of "$pid")
+check "stopped guardian: it runs" test -n "$guardian"
+kill -STOP "$guardian"
+begin=$(date +%s%N)
+xvfb_click_to_end "$pid" 10
+status=$?
+echo "stopped guardian: the end took $((($(date +%s%N) - begin) / 1000000)) ms"
+check "stopped guardian: a click ends it with 0 (got $status)" test "$status" -eq 0
+check "stopped guardian: 1024x768 back (got $(current_mode))" test "$(current_mode)" = 1024x768
+xrandr -s 800x600
+kill -CONT "$guardian"
+for i in $(seq 30); do [[ "$(ps -o stat= -p "$guardian")" = @(|Z*) ]] && break; sleep 0.1; done
+check "stopped guardian: continued, it leaves ($(ps -o stat= -p "$guardian"))" \
+  eval "[[ \"\$(ps -o stat= -p $guardian)\" = @(|Z*) ]]"
+check "stopped guardian: and leaves 800x600 as it was (got $(current_mode))" \
+  test "$(current_mode)" = 800x600
+xrandr -s 1024x768
+
+# A burst of 50 SIGTERMs, at the mode and as soon as the program catches them (start-up):
+# delivered like a click, the end is the program's own, with 0.
+caught_term() { (($(sed -n 's/^SigCgt:\t//p' "/proc/$1/status" 2>/dev/null | sed 's/^/0x/') & 0x4000)); }
+for when in shown start-up; do
+  dir=$(make_dir "burst-$when")
+  "$dir/tarnavel" 2>"$dir/err" &
+  pid=$!
+  started+=("$pid")
+  if [ "$when" = shown ]; then
+    mode_becomes 640x480
+  else
+    for i in $(seq 500); do caught_term "$pid" && break; sleep 0.01; done
+  fi
+  for i in $(seq 50); do kill -TERM "$pid" 2>/dev/null; done
+  wait_end
+  check "SIGTERM burst, $when: ends with 0 (got $status)" test "$status" -eq 0
+  check "SIGTERM burst, $when: nothing on stderr ($(head -c 200 "$dir/err"))" test ! -s "$dir/err"
+  check "SIGTERM burst, $when: 1024x768 back (got $(current_mode))" mode_becomes 1024x768
+done
+
+# The desktop's mode changed while another window had the focus: it is the one given back,
+# by the program's end and by its guardian.
+for how in click "kill -9"; do
+  what="800x600 set while away, then $how"
+  n=$((n + 1))
+  dir=$(make_dir "changed-$n")
+  start_program "$dir"
+  mode_becomes 640x480
+  xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
+  other=$!
+  started+=("$other")
+  other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+  xdotool windowfocus --sync "$other_id"
+  mode_becomes 1024x768
+  xrandr -s 800x600
+  xdotool windowfocus --sync "$window"
+  check "$what: back, 640x480 again (got $(current_mode))" mode_becomes 640x480
+  if [ "$how" = click ]; then
+    xvfb_click_to_end "$pid" 5
+    status=$?
+    check "$what: ends with 0 (got $status)" test "$status" -eq 0
+  else
+    kill -9 "$pid"
+    { wait "$pid"; } 2>/dev/null
+  fi
+  check "$what: 800x600 back (got $(current_mode))" mode_becomes 800x600
+  kill "$other"
+  xrandr -s 1024x768
+done
+
+# ---- start-up failures: one line, status 1, the mode untouched ---------------------------------
+# Each row: what, the line must hold, and what the shell that becomes the program does first.
+one_line_rows=(
+  "ulimit -n 4|file descriptors|ulimit -n 4"
+  "ulimit -n 5|file descriptors|ulimit -n 5"
+  "ulimit -n 6|file descriptors|ulimit -n 6"
+  "ulimit -n $((fewest - 1))|file descriptors|ulimit -n $((fewest - 1))"
+  "ulimit -s 64|stack|ulimit -s 64"
+)
+if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null; then
+  echo "skip: no fork (root forks past any limit, and setpriv is not installed)"
+elif [ "$(id -u)" -eq 0 ]; then
+  # Root forks past any process limit: as nobody, with a limit of one process, it cannot. A
+  # sanitizer build's leak check at the end would need a process too.
+  one_line_rows+=("no fork|keeps the desktop's mode|export LSAN_OPTIONS=\"\${LSAN_OPTIONS-}:detect_leaks=0\" && exec setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c 'ulimit -u 1 && exec \"\$0\"' \"\$0\"")
+else
+  one_line_rows+=("no fork|keeps the desktop's mode|export LSAN_OPTIONS=\"\${LSAN_OPTIONS-}:detect_leaks=0\" && ulimit -u 1")
+fi
+# One line, naming WANT, that is the program's, and status 1 (`status` and `dir` set).
+one_line() {  # WHAT WANT
+  local lines
+  lines=$(wc -l <"$dir/err")
+  echo "$1: status $status, $lines lines: $(head -c 300 "$dir/err" | sed -n l | tr -d '\n')"
+  check "$1: exits 1 (got $status)" test "$status" -eq 1
+  check "$1: one line, the program's, naming \"$2\"" \
+    eval "test $lines -eq 1 && grep -q '^Tarnavel: error' '$dir/err' && grep -qF \"$2\" '$dir/err' && ! grep -q $'\r' '$dir/err'"
+}
+for row in "${one_line_rows[@]}"; do
+  IFS='|' read -r what want setup <<<"$row"
+  n=$((n + 1))
+  dir=$(make_dir "line$n")
+  # shellcheck disable=SC2016
+  timeout -s KILL 10 bash -c "$setup"' && exec "$0"' "$dir/tarnavel" 2>"$dir/err" >/dev/null
+  status=$?
+  one_line "$what" "$want"
+  check "$what: the mode untouched (got $(current_mode))" test "$(current_mode)" = 1024x768
+done
+# A soft stack limit below what the program needs is raised: it runs.
+dir=$(make_dir soft-stack)
+(ulimit -S -s 64 && exec "$dir/tarnavel") 2>"$dir/err" &
 pid=$!
 started+=("$pid")
-for i in $(seq 30); do [ "$(mode)" = 640x480 ] && break; sleep 0.1; done
-check "group kill: the mode was switched (got $(mode))" test "$(mode)" = 640x480
-{ wait "$pid"; } 2>/dev/null
-begin=$(date +%s%N)
-for i in $(seq 20); do [ "$(mode)" = 1024x768 ] && break; sleep 0.05; done
-took=$((($(date +%s%N) - begin) / 1000000))
-check "group kill: 1024x768 back within 1 s (got $(mode) after $took ms)" \
-  test "$(mode)" = 1024x768 -a "$took" -lt 1000
+check "ulimit -S -s 64: the mode was switched (got $(current_mode); $(head -c 200 "$dir/err"))" \
+  mode_becomes 640x480
+xvfb_click_to_end "$pid" 5
+status=$?
+check "ulimit -S -s 64: a click ends it with 0 (got $status), nothing on stderr" \
+  test "$status" -eq 0 -a ! -s "$dir/err"
+xvfb_stop
+
+# A wrong or missing authorisation: the reason the server gave is the line's cause.
+if command -v xauth >/dev/null; then
+  : >"$work/good.auth"
+  : >"$work/bad.auth"
+  xauth -q -f "$work/good.auth" add :0 MIT-MAGIC-COOKIE-1 00112233445566778899aabbccddeeff
+  XVFB_ARGS="-auth $work/good.auth" xvfb_start || exit 1
+  xauth -q -f "$work/bad.auth" add "$DISPLAY" MIT-MAGIC-COOKIE-1 ffeeddccbbaa99887766554433221100
+  for auth in bad.auth none; do
+    dir=$(make_dir "auth-$auth")
+    XAUTHORITY=$work/$auth timeout -s KILL 10 "$dir/tarnavel" 2>"$dir/err" >/dev/null
+    status=$?
+    one_line "XAUTHORITY $auth" "cannot open the display: "
+  done
+  check "a wrong cookie: the server's reason given" grep -q 'MIT-MAGIC-COOKIE' "$work/auth-bad.auth/err"
+  check "no cookie: the server's reason given" grep -q 'Authorization required' "$work/auth-none/err"
+  xvfb_stop
+else
+  echo "skip: a wrong authorisation (xauth is not installed)"
+fi
+
+# The X server lost in the first moments, a few tries at each.
+for ms in 0 10 25 50 100; do
+  for try in 1 2 3; do
+    xvfb_start || exit 1
+    dir=$(make_dir "lost-$ms-$try")
+    timeout -s KILL 10 "$dir/tarnavel" 2>"$dir/err" >/dev/null &
+    pid=$!
+    sleep "0.$(printf '%03d' "$ms")"
+    number=${DISPLAY#:}
+    kill -9 "$XVFB_PID"
+    xvfb_stop
+    rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
+    wait "$pid"
+    status=$?
+    one_line "server lost after $ms ms, try $try" "display"
+  done
+done
+
+# No RandR: the program runs, at the desktop's size, with nothing on stderr.
+XVFB_ARGS="-extension RANDR" xvfb_start || exit 1
+dir=$(make_dir norandr)
+start_program "$dir"
+check "no RandR: a window appeared" test -n "$window"
+click_ends "no RandR"
+check "no RandR: nothing on stderr ($(head -c 300 "$dir/err"))" test ! -s "$dir/err"
 xvfb_stop
 
 xvfb_start || exit 1

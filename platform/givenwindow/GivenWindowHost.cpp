@@ -28,6 +28,7 @@ class GivenWindowHost final : public Host {
 std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
     if (request.kind != SaverRequest::Kind::GivenWindow)
         throw DriverError("this way of running as a screensaver is for Windows");
+    OpenStandardDescriptors();
     return std::make_unique<GivenWindowHost>(request.window);
 }
 

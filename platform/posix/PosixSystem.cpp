@@ -3,20 +3,25 @@
 #include "platform/Clock.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 volatile std::sig_atomic_t terminationRequested = 0;
-// The write end of the self-pipe of the one system object that has one.
+// The wake descriptor of the one system object that has one.
 std::atomic<int> wakeFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -24,8 +29,9 @@ extern "C" void OnTerminationSignal(int) {
     const int fd = wakeFd.load(std::memory_order_relaxed);
     if (fd >= 0) {
         const int saved = errno;
-        // Non-blocking: a full pipe already says as much.
-        [[maybe_unused]] const ssize_t n = ::write(fd, "t", 1);
+        // Non-blocking: a counter that cannot grow already says as much.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
         errno = saved;
     }
     terminationRequested = 1;
@@ -45,24 +51,82 @@ void OpenStandardDescriptors() {
     }
 }
 
+std::string CheckLimits() {
+    // As many descriptors as the program holds at once, beside those it was started with
+    // (standard ones it was started without are opened, and counted, too).
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        // Those open below the limit take its room; a limit this low is counted through.
+        int inUse = 3;
+        const rlim_t counted = std::min<rlim_t>(files.rlim_cur, 4096);
+        for (int fd = 3; fd < static_cast<int>(counted); ++fd)
+            if (::fcntl(fd, F_GETFD) >= 0) ++inUse;
+        const rlim_t needed = static_cast<rlim_t>(inUse + kOwnDescriptors);
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        if (files.rlim_cur < needed &&
+            (files.rlim_max < needed || ::setrlimit(RLIMIT_NOFILE, &raised) != 0))
+            return "too few file descriptors: the limit (ulimit -n) is " +
+                   std::to_string(files.rlim_cur) + ", and the program needs " +
+                   std::to_string(needed);
+    }
+    // Libraries' parsers (fontconfig's) recurse on the main thread's stack.
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
+        stack.rlim_cur < kStackBytes) {
+        rlimit raised = stack;
+        raised.rlim_cur = std::min<rlim_t>(stack.rlim_max, kStackBytes);
+        if (raised.rlim_cur < kStackBytes || ::setrlimit(RLIMIT_STACK, &raised) != 0)
+            return "too small a stack: the limit (ulimit -s) is " +
+                   std::to_string(stack.rlim_cur / 1024) + " KiB, and the program needs " +
+                   std::to_string(kStackBytes / 1024) + " KiB";
+    }
+    return {};
+}
+
+namespace {
+
+// Once caught, requests to end are caught until the process exits: one that comes during
+// start-up waits for the program to take it, and a burst of them, or one that comes while the
+// program gives the display back or after, must not kill it on its way out. Should the end
+// hang, SIGKILL remains, and the mode guardian.
+void CatchTermination() {
+    static bool caught = false;
+    if (std::exchange(caught, true)) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A terminal closed under the program asks it to end like SIGTERM does.
+    sigaction(SIGHUP, &sa, nullptr);
+    // A display server that goes away must end the program with a word, not kill it
+    // silently on the next write to its socket.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace
+
 PosixSystem::PosixSystem() {
     int expected = -1;
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        wake_[0] = wake_[1] = -1;
-    } else if (!wakeFd.compare_exchange_strong(expected, wake_[1])) {
-        // Signals have one handler: only the first object's pipe hears them.
-        ::close(wake_[0]);
-        ::close(wake_[1]);
-        wake_[0] = wake_[1] = -1;
+    // One descriptor where a self-pipe takes two: the program must run on few.
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ >= 0 && !wakeFd.compare_exchange_strong(expected, wake_)) {
+        // Signals have one handler: only the first object's descriptor hears them.
+        ::close(wake_);
+        wake_ = -1;
     }
+    CatchTermination();
 }
 
 PosixSystem::~PosixSystem() {
     WatchTermination(false);
-    if (wake_[1] < 0) return;
+    if (wake_ < 0) return;
     wakeFd.store(-1);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
+    ::close(wake_);
 }
 
 std::uint32_t PosixSystem::TicksMs() {
@@ -118,42 +182,22 @@ std::vector<std::uint8_t> PosixSystem::ReadFile(const std::string& path, std::si
 void PosixSystem::WatchTermination(bool on) {
     if (on == watching_) return;
     watching_ = on;
-    if (on) {
-        DrainWake();
+    // Taken or not, the run is over: what came stays unanswered.
+    if (!on) {
         terminationRequested = 0;
-        struct sigaction sa {};
-        sa.sa_handler = OnTerminationSignal;
-        sigemptyset(&sa.sa_mask);
-        // A second signal kills the process the usual way, should shutdown hang.
-        sa.sa_flags = SA_RESETHAND;
-        sigaction(SIGINT, &sa, &oldInt_);
-        sigaction(SIGTERM, &sa, &oldTerm_);
-        // A terminal closed under the program asks it to end like SIGTERM does.
-        sigaction(SIGHUP, &sa, &oldHup_);
-        // A display server that goes away must end the program with a word, not kill it
-        // silently on the next write to its socket.
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &oldPipe_);
-    } else {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        sigaction(SIGHUP, &oldHup_, nullptr);
-        sigaction(SIGPIPE, &oldPipe_, nullptr);
+        DrainWake();
     }
 }
 
 void PosixSystem::DrainWake() {
-    char bytes[64];
-    if (wake_[0] >= 0)
-        while (::read(wake_[0], bytes, sizeof bytes) > 0) {
-        }
+    if (wake_ < 0) return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
 }
 
 bool PosixSystem::TakeTerminationRequest() {
-    // The handler writes its byte before it sets the flag, so no byte outlives a clear flag
-    // (which would wake every wait); and no system call while nothing came.
+    // The handler counts before it sets the flag, so no count outlives a clear flag (which
+    // would wake every wait); and no system call while nothing came.
     if (!terminationRequested) return false;
     terminationRequested = 0;
     DrainWake();

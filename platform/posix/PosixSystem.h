@@ -1,8 +1,6 @@
 // System services on Linux and other POSIX systems.
 #pragma once
 
-#include <csignal>
-
 #include "platform/System.h"
 
 namespace platform {
@@ -11,6 +9,22 @@ namespace platform {
 // opens a file: a program started with them closed would otherwise find its own pipes and
 // sockets there, and the error line or a library's warning written into them.
 void OpenStandardDescriptors();
+
+// The descriptors the program holds at once beside those it was started with: its wake
+// counter, two X connections (SDL's), the mode guardian's socket and a file being read.
+#ifdef TARNAVEL_SANITIZED
+// The sanitizers' runtime tests memory through a pipe of its own.
+inline constexpr int kOwnDescriptors = 7;
+#else
+inline constexpr int kOwnDescriptors = 5;
+#endif
+// The main thread's stack the program needs.
+inline constexpr unsigned long kStackBytes = 1024 * 1024;
+
+// Raises the soft limits on descriptors and stack where they are below what the program
+// needs and the hard limits allow; where they do not, the cause for the one line, else
+// empty. Called before anything opens a file.
+std::string CheckLimits();
 
 class PosixSystem final : public System {
   public:
@@ -28,17 +42,13 @@ class PosixSystem final : public System {
 
     // Readable while a termination request is pending (until TakeTerminationRequest), so a
     // display driver can wait on it beside its own connection; -1 if it could not be made.
-    int TerminationFd() const { return wake_[0]; }
+    int TerminationFd() const { return wake_; }
 
   private:
     void DrainWake();
 
     bool watching_ = false;
-    int wake_[2] = {-1, -1};  // self-pipe: the signal handler writes, waits read
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    struct sigaction oldHup_ {};
-    struct sigaction oldPipe_ {};
+    int wake_ = -1;  // an event counter: the signal handler adds, waits read
 };
 
 }  // namespace platform

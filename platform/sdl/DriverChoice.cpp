@@ -44,16 +44,23 @@ DriverEnvironment DriverEnvironment::OfProcess() {
 DriverPlan PlanDrivers(const DriverEnvironment& env, const std::vector<std::string>& available,
                        const std::function<CompositorAnswer()>& ask) {
     DriverPlan plan;
-    // Named by the user: SDL takes it as it is (a hint does not override the environment), and
-    // a compositor named first that lacks something gets the one line.
-    if (!env.videoDriver.empty()) {
-        const std::string_view first = env.videoDriver.substr(0, env.videoDriver.find(','));
-        plan.x11First = Is(first, "x11") && !env.x11Display.empty();
-        if (Is(first, "wayland")) plan.problem = Problem(ask());
-        return plan;
-    }
     // As libwayland finds its socket; asked without either it would complain on stderr.
     const bool reachable = !env.runtimeDir.empty() || env.waylandDisplay.starts_with('/');
+    // Named by the user: SDL takes it as it is (a hint does not override the environment),
+    // trying each name of a list in turn, and a compositor named first that lacks something
+    // gets the one line.
+    if (!env.videoDriver.empty()) {
+        const std::string_view list = env.videoDriver;
+        const std::string_view first = list.substr(0, list.find(','));
+        for (std::size_t at = 0; at != std::string_view::npos;) {
+            const std::size_t comma = list.find(',', at);
+            if (Is(list.substr(at, comma == std::string_view::npos ? comma : comma - at), "x11"))
+                plan.mayPickX11 = !env.x11Display.empty();
+            at = comma == std::string_view::npos ? comma : comma + 1;
+        }
+        if (Is(first, "wayland") && reachable) plan.problem = Problem(ask());
+        return plan;
+    }
     const CompositorAnswer answer = reachable ? ask() : CompositorAnswer{};
     const bool wayland = answer.state == CompositorAnswer::State::Usable;
     std::vector<std::string_view> order;
@@ -67,7 +74,8 @@ DriverPlan PlanDrivers(const DriverEnvironment& env, const std::vector<std::stri
         if (!ShowsNothing(name) && !Is(name, "wayland")) add(name);
     for (std::string_view name : order)
         plan.hint += (plan.hint.empty() ? "" : ",") + std::string(name);
-    plan.x11First = !order.empty() && Is(order.front(), "x11") && !env.x11Display.empty();
+    // A usable compositor is what SDL takes; it was asked.
+    plan.mayPickX11 = !order.empty() && Is(order.front(), "x11") && !env.x11Display.empty();
     // Where X11 cannot take over, what the compositor lacks is the one line.
     if (!wayland && env.x11Display.empty()) plan.problem = Problem(answer);
     return plan;

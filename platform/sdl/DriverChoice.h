@@ -28,9 +28,11 @@ struct CompositorAnswer {
 };
 
 struct DriverPlan {
-    std::string hint;       // for SDL_HINT_VIDEODRIVER; empty leaves SDL to SDL_VIDEODRIVER
-    std::string problem;    // the one line to end with before SDL starts; empty when none
-    bool x11First = false;  // SDL tries X11 first (the mode guardian has work to do)
+    std::string hint;     // for SDL_HINT_VIDEODRIVER; empty leaves SDL to SDL_VIDEODRIVER
+    std::string problem;  // the one line to end with before SDL starts; empty when none
+    // SDL may end up on X11 with DISPLAY set: the mode guardian must be there, from before
+    // SDL starts, in case.
+    bool mayPickX11 = false;
 };
 
 // SDL's drivers that show nothing on any screen (dummy, offscreen): left to itself SDL falls

@@ -15,6 +15,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DriverError.h"
+#include "platform/posix/StderrCapture.h"
 #include "platform/sdl/DriverChoice.h"
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SdlFail.h"
@@ -77,7 +78,7 @@ SdlDisplay::~SdlDisplay() {
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
-    if (onX11_) x11::EndErrorPolicy();
+    if (errorPolicy_) x11::EndErrorPolicy();
     // Leaving full screen gave the mode back, if it was not back already.
     guardian_.Release();
 }
@@ -104,16 +105,39 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
         NoBusAutolaunch();
         if (!plan.problem.empty()) throw DriverError(plan.problem);
         if (!plan.hint.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, plan.hint.c_str());
-        // Only now is the process sure to have one thread, which a fork needs.
-        if (plan.x11First) guardian_.Start();
-        x11::BeginErrorPolicy();
+        // Only now is the process sure to have one thread, which a fork needs. Without the
+        // guardian a kill would leave the desktop at our mode: no run without it.
+        if (plan.mayPickX11)
+            if (const int error = guardian_.Start())
+                throw DriverError(
+                    std::string("cannot start the process that keeps the desktop's mode: ") +
+                    std::strerror(error));
+        // The guardian notes the desktop's set-up before SDL starts, and so tells whether the
+        // server has RandR at all.
+        guardian_.AwaitWatch();
+        x11::BeginErrorPolicy(desc.caption);
         // SDL's RandR modes list every X screen's outputs at the same place and make windows
         // on the first screen; without RandR it serves the screen DISPLAY names, and only it
-        // (a mode switch there is refused, so frames are scaled).
-        if (x11::NamedScreen() > 0) SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        // (a mode switch there is refused, so frames are scaled). On a server without RandR,
+        // SDL's own query would complain on stderr and keep memory libXrandr never frees.
+        if (x11::NamedScreen() > 0 || guardian_.RandrMissing())
+            SDL_SetHint("SDL_VIDEO_X11_XRANDR", "0");
+        errorPolicy_ = true;
+        std::string cause;  // what Xlib or libwayland wrote as SDL failed to start
+        bool up = false;
+        {
+            StderrCapture libraries;
+            up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            if (!up) cause = libraries.Take();
+            // libwayland begins its lines with a word the program's line has already.
+            if (cause.starts_with("error: ")) cause.erase(0, 7);
+        }
+        if (!up) {
+            // A refused authorisation, say, says more than SDL's list of drivers that were not
+            // available.
             const char* display = std::getenv("DISPLAY");
-            throw DriverError(SdlMessage("cannot open the display") +
+            throw DriverError((cause.empty() ? SdlMessage("cannot open the display")
+                                             : "cannot open the display: " + cause) +
                               (display ? std::string(" (DISPLAY=") + display + ")"
                                        : std::string(" (DISPLAY is not set)")));
         }
@@ -240,8 +264,6 @@ void SdlDisplay::DoSetDisplayMode(int width, int height, int) {
     // drawn, and the focus waits for the map.
     if (newSize && onXwayland_) kept_.KeepBlack();
     kept_.WholeAgain();
-    // The guardian must know the desktop's mode before it changes.
-    guardian_.AwaitWatch();
     modeSet_ = true;
     modeRefused_ = false;
     modeWidth_ = width;
@@ -349,11 +371,26 @@ void SdlDisplay::HoldMode() {
     if (!onX11_ || !modeSet_ || modeRefused_ || fullScreen_ != FullScreen::Mode || !IsActive() ||
         ShownIs(modeWidth_, modeHeight_))
         return;
-    // What shows now is the desktop's mode to give back.
-    if (guardian_.NoteAgain()) desktopMoved_ = true;
     // Out of full screen and in again: SDL then sets the mode rather than trusting its notes.
     EnterFullScreen();
     DecidePath(modeWidth_, modeHeight_);
+}
+
+// What the desktop shows just before the switch to our mode is the one to give back, whoever
+// set it (the user while the program was away, a copy of it since): the guardian notes it,
+// and where SDL knows another, puts it back after SDL's own.
+void SdlDisplay::NoteDesktop() {
+    SDL_Rect bounds{};
+    int shownW = 0, shownH = 0;
+    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0 ||
+        !x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH) ||
+        (shownW == modeWidth_ && shownH == modeHeight_))
+        return;
+    SDL_DisplayMode known{};
+    const bool sdlKnows = SDL_GetDesktopDisplayMode(DisplayIndex(), &known) == 0 &&
+                          known.w == shownW && known.h == shownH;
+    const bool noted = guardian_.NoteAgain();
+    desktopMoved_ = noted && !sdlKnows;
 }
 
 void SdlDisplay::GiveBackDesktop() {
@@ -385,6 +422,7 @@ void SdlDisplay::EnterFullScreen() {
     // Nor is the one output of a screen split into monitors switched: all would shrink.
     if (wayland_ || onXwayland_ || x11::SplitScreen(window_)) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
+        NoteDesktop();
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
         if (SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) && got.w == modeWidth_ &&

@@ -113,6 +113,7 @@ class SdlDisplay final : public Display, public Events {
     void ComeBack();
     bool ShownIs(int width, int height) const;
     void HoldMode();
+    void NoteDesktop();
     void GiveBackDesktop();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
@@ -125,7 +126,8 @@ class SdlDisplay final : public Display, public Events {
     bool videoUp_ = false;
     Invisible invisible_;
     bool onX11_ = false;
-    bool onXwayland_ = false;  // X11 through Xwayland: its modes are make-believe
+    bool errorPolicy_ = false;  // X11Errors.h's, begun before SDL's start
+    bool onXwayland_ = false;   // X11 through Xwayland: its modes are make-believe
     // Puts the desktop's mode back should the process end without doing so.
     x11::ModeGuardian guardian_;
     SDL_Window* window_ = nullptr;
@@ -140,8 +142,8 @@ class SdlDisplay final : public Display, public Events {
     bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
     int modeWidth_ = 0, modeHeight_ = 0;
     FullScreen fullScreen_ = FullScreen::Off;
-    // The mode was found changed by another program on our return: the desktop's mode is
-    // the guardian's to put back (SDL knows only the one it saw at its start).
+    // The desktop showed another mode than SDL's note just before our switch: the desktop's
+    // mode is the guardian's to put back (SDL knows only the one it saw at its start).
     bool desktopMoved_ = false;
     std::int64_t modeCheckedNs_ = 0;
     std::int64_t fullScreenAtNs_ = 0;  // when the window last asked for full screen

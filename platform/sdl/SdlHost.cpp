@@ -40,6 +40,10 @@ class PosixConsole final : public Console {
 
 }  // namespace
 
+std::string CheckProcessLimits() {
+    return CheckLimits();
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<PosixConsole>();
 }

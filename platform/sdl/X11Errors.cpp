@@ -28,12 +28,12 @@ ErrorFate Judge(int errorCode, bool ending, bool tolerant) {
     return tolerant && errorCode == BadMatch ? ErrorFate::Ignore : ErrorFate::Chain;
 }
 
-void BeginErrorPolicy() {
+void BeginErrorPolicy(const std::string& program) {
     // Xlib tells the handler in place only by replacing it.
     outerError = XSetErrorHandler(nullptr);
     XSetErrorHandler(outerError);
-    outerIoError = XSetIOErrorHandler(nullptr);
-    XSetIOErrorHandler(outerIoError);
+    // A server lost while SDL starts would get Xlib's own words, with CR LF.
+    outerIoError = platform::x11::EndOnLostConnection(program);
 }
 
 void InstallErrorPolicy(const std::string& program) {

@@ -8,10 +8,10 @@
 
 namespace platform::sdl::x11 {
 
-// Remembers the handlers in place before SDL's video starts, so End can put them back.
-void BeginErrorPolicy();
+// Remembers the handlers in place before SDL's video starts, so End can put them back, and
+// from now on takes a lost connection (also one SDL's start meets): `program` begins its line.
+void BeginErrorPolicy(const std::string& program);
 // Put in front of the handlers installed now (SDL's): call once SDL's video has started.
-// `program` begins the line a lost connection prints.
 void InstallErrorPolicy(const std::string& program);
 // Puts back what BeginErrorPolicy found; call once SDL's video has ended.
 void EndErrorPolicy();

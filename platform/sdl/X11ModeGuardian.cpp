@@ -9,21 +9,27 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <utility>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "platform/Clock.h"
+
 namespace platform::sdl::x11 {
 
 namespace {
 
 constexpr char kWatching = 'W';
+constexpr char kNoRandr = 'X';  // the server has no RandR: no mode to note, nor to switch
 constexpr char kRestored = 'R';
 constexpr char kNoteAgain = 'N';  // the desktop's set-up is the one shown now
 constexpr char kPutBack = 'P';    // put the noted set-up back now, and keep watching
 constexpr int kWatchPatienceMs = 3000;
+// How long the program's end waits for the guardian to leave.
+constexpr std::int64_t kLeavePatienceNs = 1'000'000'000;
 
 struct CrtcState {
     RRCrtc crtc = 0;
@@ -46,9 +52,12 @@ extern "C" int Gone(::Display*) {
     _exit(0);
 }
 
+bool HasRandr(::Display* d) {
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(d, "RANDR", &opcode, &event, &error);
+}
+
 bool Note(::Display* d, ScreenState& state) {
-    int event = 0, error = 0;
-    if (!XRRQueryExtension(d, &event, &error)) return false;
     const int screen = DefaultScreen(d);
     const Window root = RootWindow(d, screen);
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root);
@@ -106,7 +115,7 @@ void PutBack(::Display* d, ScreenState& state) {
     XSync(d, False);
 }
 
-[[noreturn]] void Guard(int control, int watch) {
+[[noreturn]] void Guard(int control) {
     // A session of its own: a kill of the program's whole group (timeout -s KILL, a job
     // control kill) must leave the guardian to put the mode back.
     setsid();
@@ -115,25 +124,27 @@ void PutBack(::Display* d, ScreenState& state) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) signal(sig, SIG_IGN);
     const int null = open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
-    // Only the two pipe ends stay open: a held X connection, socket or terminal of the
-    // program would outlive it.
-    const int c = fcntl(control, F_DUPFD, 10), w = fcntl(watch, F_DUPFD, 10);
-    dup2(c, 3);
-    dup2(w, 4);
-    close_range(5, ~0U, 0);
+    // Only the socket stays open: a held X connection, socket or terminal of the program
+    // would outlive it.
+    if (control != 3) {
+        dup2(control, 3);
+        close(control);
+    }
+    close_range(4, ~0U, 0);
     XSetErrorHandler(Quiet);
     XSetIOErrorHandler(Gone);
 
     ScreenState state;
     ::Display* d = XOpenDisplay(nullptr);
-    const bool noted = d && Note(d, state);
+    const bool randr = d && HasRandr(d);
+    const bool noted = randr && Note(d, state);
     if (d) XCloseDisplay(d);
-    if (noted) {
-        const char word = kWatching;
-        while (write(4, &word, 1) < 0 && errno == EINTR) {
+    // Without a word the server was not reached (SDL will say why), or its set-up not read.
+    if (noted || (d && !randr)) {
+        const char first = noted ? kWatching : kNoRandr;
+        while (send(3, &first, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
         }
     }
-    close(4);
     if (!noted) _exit(0);
 
     char last = 0;
@@ -173,48 +184,43 @@ ModeGuardian::~ModeGuardian() {
     Close(0);
 }
 
-void ModeGuardian::Start() {
-    if (pid_ > 0) return;
+int ModeGuardian::Start() {
+    if (pid_ > 0) return 0;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
+    if (!display || !*display) return 0;
     // A socket, not a pipe: the word to a guardian that has already left (it found no X
     // server) must not raise SIGPIPE in the program.
-    int control[2], watch[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return;
-    if (pipe2(watch, O_CLOEXEC) != 0) {
-        close(control[0]);
-        close(control[1]);
-        return;
-    }
+    int control[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, control) != 0) return errno;
     const pid_t pid = fork();
     if (pid == 0) {
         close(control[1]);
-        close(watch[0]);
-        Guard(control[0], watch[1]);
+        Guard(control[0]);
     }
+    const int forkError = errno;
     close(control[0]);
-    close(watch[1]);
     if (pid < 0) {
         close(control[1]);
-        close(watch[0]);
-        return;
+        return forkError;
     }
     pid_ = pid;
     control_ = control[1];
-    watch_ = watch[0];
-    watching_ = false;
+    asked_ = watching_ = false;
+    return 0;
 }
 
 bool ModeGuardian::AwaitWatch() {
-    if (watching_ || watch_ < 0) return watching_;
-    pollfd p{watch_, POLLIN, 0};
+    if (asked_ || pid_ <= 0) return watching_;
+    asked_ = true;
+    pollfd p{control_, POLLIN, 0};
     int ready;
     while ((ready = poll(&p, 1, kWatchPatienceMs)) < 0 && errno == EINTR) {
     }
     char word = 0;
-    watching_ = ready > 0 && read(watch_, &word, 1) == 1 && word == kWatching;
-    close(watch_);
-    watch_ = -1;
+    if (ready > 0 && recv(control_, &word, 1, 0) == 1) {
+        watching_ = word == kWatching;
+        noRandr_ = word == kNoRandr;
+    }
     return watching_;
 }
 
@@ -250,13 +256,19 @@ void ModeGuardian::Close(char word) {
         }
     }
     close(control_);
-    if (watch_ >= 0) close(watch_);
-    control_ = watch_ = -1;
-    // It leaves at once after the word; without it, once the set-up is put back.
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    control_ = -1;
+    // It leaves at once after the word; without it, once the set-up is put back. One that
+    // was stopped is not waited for: continued, it reads the word all the same, and the
+    // process that inherits it reaps it.
+    const std::int64_t until = MonotonicNs() + kLeavePatienceNs;
+    const timespec step{0, 2'000'000};
+    while (waitpid(pid_, nullptr, WNOHANG) == 0 && MonotonicNs() < until) nanosleep(&step, nullptr);
     pid_ = -1;
-    watching_ = false;
+    asked_ = watching_ = false;
+}
+
+bool ModeGuardian::RandrMissing() const {
+    return noRandr_;
 }
 
 }  // namespace platform::sdl::x11

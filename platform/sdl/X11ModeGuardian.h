@@ -2,7 +2,8 @@
 // having done so itself: killed, crashed, or cut off by Xlib. Forked while the program has
 // one thread, it notes the screen's RandR set-up over a connection of its own, then waits on
 // a socket; when it closes without the word that the program put the mode back, it puts
-// the noted set-up back.
+// the noted set-up back. The program never waits long for it: a guardian that was stopped
+// must not hold the program's end.
 #pragma once
 
 #include <sys/types.h>
@@ -17,11 +18,14 @@ class ModeGuardian {
     ModeGuardian& operator=(const ModeGuardian&) = delete;
 
     // Forks the guardian for the X display DISPLAY names. Call before SDL's video starts (no
-    // other threads then). Does nothing if one runs already or DISPLAY is unset.
-    void Start();
-    // Waits, a bounded time, until the guardian has noted the desktop's set-up; before any
-    // mode switch. True if it watches.
+    // other threads then). Does nothing if one runs already or DISPLAY is unset. 0, or the
+    // errno of what failed (no descriptor left, no process): then none runs.
+    int Start();
+    // Waits, a bounded time, until the guardian has noted the desktop's set-up; before SDL's
+    // video starts. True if it watches.
     bool AwaitWatch();
+    // The guardian reached the server and found no RandR there (after AwaitWatch).
+    bool RandrMissing() const;
     // Another program changed the mode while ours was away: the set-up shown now is the
     // desktop's, to be put back instead of the one noted at the start. Waits, bounded.
     bool NoteAgain();
@@ -29,16 +33,18 @@ class ModeGuardian {
     bool PutBack();
     // The desktop has its mode back: the guardian leaves without touching it.
     void Release();
-    // Whether a guardian process runs for this driver.
 
   private:
     void Close(char word);
     bool Ask(char word);
 
     pid_t pid_ = -1;
-    int control_ = -1;  // ours to write; its closing wakes the guardian
-    int watch_ = -1;    // the guardian says here that it has noted the set-up
+    // Both ways: our words and its answers, the first of which says it has noted the
+    // set-up. Its closing wakes the guardian.
+    int control_ = -1;
+    bool asked_ = false;  // whether AwaitWatch has had its answer, or given up
     bool watching_ = false;
+    bool noRandr_ = false;
 };
 
 }  // namespace platform::sdl::x11

@@ -72,6 +72,20 @@ Window TopLevel(::Display* x, Window w, Window root) {
     return 0;
 }
 
+// Asked of Xlib, not libXrandr: a query of libXrandr's on a server without the extension
+// keeps memory it never frees.
+bool HasRandr(::Display* display) {
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(display, "RANDR", &opcode, &event, &error);
+}
+
+// RandR 1.5, the first with monitors.
+bool HasMonitors(::Display* display) {
+    int major = 0, minor = 0;
+    return HasRandr(display) && XRRQueryVersion(display, &major, &minor) &&
+           major * 100 + minor >= 105;
+}
+
 }  // namespace
 
 std::intptr_t WindowId(SDL_Window* window) {
@@ -131,10 +145,7 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
 
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
     const XWindow w = Find(window);
-    int event = 0, error = 0;
-    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
-    int major = 0, minor = 0;
-    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    if (!w.display || !HasMonitors(w.display)) return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
     int count = 0;
@@ -163,10 +174,7 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 
 bool SplitScreen(SDL_Window* window) {
     const XWindow w = Find(window);
-    int event = 0, error = 0;
-    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
-    int major = 0, minor = 0;
-    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    if (!w.display || !HasMonitors(w.display)) return false;
     const Window root = DefaultRootWindow(w.display);
     int monitors = 0;
     if (XRRMonitorInfo* info = XRRGetMonitors(w.display, root, True, &monitors))
@@ -186,8 +194,7 @@ bool SplitScreen(SDL_Window* window) {
 
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     const XWindow w = Find(window);
-    int event = 0, error = 0;
-    if (!w.display || !XRRQueryExtension(w.display, &event, &error)) return false;
+    if (!w.display || !HasRandr(w.display)) return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
     // The current resources: no probing of the outputs, which may take long.
@@ -213,7 +220,7 @@ bool OnXwayland(SDL_Window* window) {
     if (!w.display) return false;
     int opcode = 0, event = 0, error = 0;
     if (XQueryExtension(w.display, "XWAYLAND", &opcode, &event, &error)) return true;
-    if (!XRRQueryExtension(w.display, &event, &error)) return false;
+    if (!HasRandr(w.display)) return false;
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, DefaultRootWindow(w.display));
     if (!res) return false;
     bool named = false;
@@ -240,8 +247,7 @@ bool ShownArea(SDL_Window* window, Rect* area) {
     if (!XGetWindowAttributes(w.display, attributes.root, &root)) return false;
     Rect shown = Clip(onRoot, root.width, root.height);
     // Within the outputs, where RandR tells of them: a mode switch may leave the root larger.
-    int event = 0, error = 0;
-    if (XRRQueryExtension(w.display, &event, &error)) {
+    if (HasRandr(w.display)) {
         if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root)) {
             Rect outputs;
             for (int i = 0; i < res->ncrtc; ++i) {
@@ -258,7 +264,9 @@ bool ShownArea(SDL_Window* window, Rect* area) {
     }
     // One monitor of several: the picture whole on one.
     int count = 0;
-    if (XRRMonitorInfo* monitors = XRRGetMonitors(w.display, attributes.root, True, &count)) {
+    if (XRRMonitorInfo* monitors = HasMonitors(w.display)
+                                       ? XRRGetMonitors(w.display, attributes.root, True, &count)
+                                       : nullptr) {
         Rect chosen;
         long chosenSize = 0;
         for (int i = 0; i < count; ++i) {

@@ -29,6 +29,10 @@ class WebConsole final : public Console {
 
 }  // namespace
 
+std::string CheckProcessLimits() {
+    return {};  // the browser's
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<WebConsole>();
 }

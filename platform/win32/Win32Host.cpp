@@ -60,6 +60,10 @@ class Win32Console final : public Console {
 
 }  // namespace
 
+std::string CheckProcessLimits() {
+    return {};  // Windows grows the stack and handles as asked
+}
+
 std::unique_ptr<Console> OpenConsole() {
     return std::make_unique<Win32Console>();
 }

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/ErrorLine.h"
+#include "platform/posix/StderrCapture.h"
 
 namespace platform::x11 {
 
@@ -14,8 +15,9 @@ namespace {
 char lostLine[256] = "error: the display connection was lost\n";
 std::size_t lostLength = 0;
 
+// The line goes to the person also while a driver's start has standard error captured.
 extern "C" int OnLostConnection(::Display*) {
-    ssize_t written = write(STDERR_FILENO, lostLine, lostLength);
+    ssize_t written = write(RealStderr(), lostLine, lostLength);
     (void)written;
     _exit(1);
 }
