@@ -80,6 +80,7 @@ frame_in() {
   awk -v b="${banner:-0}" -v t="${text:-0}" -v r="${rest:-255}" \
     'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01 && r == 0) }'
 }
+no_frame_in() { ! frame_in "$1"; }
 shown_whole() {  # within 4 s
   local i
   for i in $(seq 20); do
@@ -166,7 +167,7 @@ round() {
   if [ "$state" = Iconic ]; then
     # Gone: the frame does not stay at the top left, where the mode had it.
     check "$wm, $how: away and iconified, nothing of ours stays on the screen" \
-      eval '! frame_in "$work/away.png"'
+      no_frame_in "$work/away.png"
   elif [ "$how" != fullscreen ]; then
     # Beside it: the last frame, scaled into the window with its aspect kept: the banner's
     # middle row shows the strip through the letters, the bars and the rest are black.
