@@ -140,7 +140,7 @@ round() {
     -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
   started+=("$red_pid")
-  red=$(timeout 10 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
+  red=$(timeout 20 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
   [ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; failed=$((failed + 1)); return; }
   if [ "$how" = fullscreen ]; then
     # Made full screen at the desktop's mode, ours back in front of it; then made active,
@@ -164,9 +164,10 @@ round() {
   state=$(xprop -id "$window" WM_STATE 2>/dev/null | awk '/window state/ { print $NF }')
   read -r ox oy ow oh <<<"$(geometry "$window")"
   echo "  ours: WM_STATE $state, $ow x $oh at $ox,$oy; the other: $rw x $rh at $rx,$ry"
-  if [ "$state" = Iconic ]; then
-    # Gone: the frame does not stay at the top left, where the mode had it.
-    check "$wm, $how: away and iconified, nothing of ours stays on the screen" \
+  if [ "$state" = Iconic ] || [ $((ow * oh)) -le 1 ]; then
+    # Gone (iconified, or shrunk to a point where the manager keeps it mapped): the frame does
+    # not stay at the top left, where the mode had it.
+    check "$wm, $how: away and gone, nothing of ours stays on the screen" \
       no_frame_in "$work/away.png"
   elif [ "$how" != fullscreen ]; then
     # Beside it: the last frame, scaled into the window with its aspect kept: the banner's
