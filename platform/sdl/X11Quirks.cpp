@@ -86,6 +86,25 @@ bool HasMonitors(::Display* display) {
            major * 100 + minor >= 105;
 }
 
+// Where each RandR output that shows a mode lies on the root; none without RandR.
+std::vector<Rect> ShownOutputs(::Display* x, Window root) {
+    std::vector<Rect> shown;
+    if (!HasRandr(x)) return shown;
+    // The current resources: no probing of the outputs, which may take long.
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, root);
+    if (!res) return shown;
+    for (int i = 0; i < res->ncrtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(x, res, res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != None)
+            shown.push_back({info->x, info->y, info->x + static_cast<int>(info->width),
+                             info->y + static_cast<int>(info->height)});
+        XRRFreeCrtcInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return shown;
+}
+
 }  // namespace
 
 std::intptr_t WindowId(SDL_Window* window) {
@@ -179,40 +198,20 @@ bool SplitScreen(SDL_Window* window) {
     int monitors = 0;
     if (XRRMonitorInfo* info = XRRGetMonitors(w.display, root, True, &monitors))
         XRRFreeMonitors(info);
-    int shown = 0;
-    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, root)) {
-        for (int i = 0; i < res->ncrtc; ++i) {
-            XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
-            if (!info) continue;
-            if (info->mode != None) ++shown;
-            XRRFreeCrtcInfo(info);
-        }
-        XRRFreeScreenResources(res);
-    }
-    return monitors > shown;
+    return monitors > static_cast<int>(ShownOutputs(w.display, root).size());
 }
 
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     const XWindow w = Find(window);
-    if (!w.display || !HasRandr(w.display)) return false;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
-    // The current resources: no probing of the outputs, which may take long.
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root);
-    if (!res) return false;
-    bool found = false;
-    for (int i = 0; i < res->ncrtc && !found; ++i) {
-        XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
-        if (!info) continue;
-        if (info->mode != None && info->x == x && info->y == y) {
-            *width = static_cast<int>(info->width);
-            *height = static_cast<int>(info->height);
-            found = true;
-        }
-        XRRFreeCrtcInfo(info);
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    for (const Rect& output : ShownOutputs(w.display, attributes.root)) {
+        if (output.left != x || output.top != y) continue;
+        *width = output.right - output.left;
+        *height = output.bottom - output.top;
+        return true;
     }
-    XRRFreeScreenResources(res);
-    return found;
+    return false;
 }
 
 bool OnXwayland(SDL_Window* window) {
@@ -247,21 +246,10 @@ bool ShownArea(SDL_Window* window, Rect* area) {
     if (!XGetWindowAttributes(w.display, attributes.root, &root)) return false;
     Rect shown = Clip(onRoot, root.width, root.height);
     // Within the outputs, where RandR tells of them: a mode switch may leave the root larger.
-    if (HasRandr(w.display)) {
-        if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root)) {
-            Rect outputs;
-            for (int i = 0; i < res->ncrtc; ++i) {
-                XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
-                if (!info) continue;
-                if (info->mode != None)
-                    outputs = Union(outputs, {info->x, info->y, info->x + int(info->width),
-                                              info->y + int(info->height)});
-                XRRFreeCrtcInfo(info);
-            }
-            XRRFreeScreenResources(res);
-            if (!outputs.Empty()) shown = Clip(shown, outputs);
-        }
-    }
+    Rect outputs;
+    for (const Rect& output : ShownOutputs(w.display, attributes.root))
+        outputs = Union(outputs, output);
+    if (!outputs.Empty()) shown = Clip(shown, outputs);
     // One monitor of several: the picture whole on one.
     int count = 0;
     if (XRRMonitorInfo* monitors = HasMonitors(w.display)
