@@ -3,6 +3,8 @@
 #include "platform/Host.h"
 #include "platform/web/WebDriver.h"
 
+extern "C" void web_report(const char* line);
+
 namespace platform {
 
 namespace {
@@ -16,7 +18,7 @@ class WebHost final : public Host {
 };
 
 // The page gives the program no arguments, so nothing asks for an answer; a failed start's
-// line goes to standard error, which the page shows.
+// line goes to the page, which shows it.
 class WebConsole final : public Console {
   public:
     Options Style() const override { return Options::Posix; }
@@ -24,7 +26,7 @@ class WebConsole final : public Console {
         std::fputs(text.c_str(), stdout);
         return {};
     }
-    void Fail(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void Fail(const std::string& line) override { web_report(line.c_str()); }
 };
 
 }  // namespace
