@@ -292,11 +292,10 @@ bool FocusNews(const SDL_Event& event) {
     const XEvent& e = event.syswm.msg->msg.x11.event;
     if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xany.display))
         return false;
-    char* name = XGetAtomName(e.xany.display, e.xproperty.atom);
-    const bool news = name && (std::strcmp(name, "_NET_ACTIVE_WINDOW") == 0 ||
-                               std::strcmp(name, "_NET_CLIENT_LIST_STACKING") == 0);
-    if (name) XFree(name);
-    return news;
+    // Xlib keeps the atoms it was told: no round trip after the first.
+    const Atom atom = e.xproperty.atom;
+    return atom == XInternAtom(e.xany.display, "_NET_ACTIVE_WINDOW", False) ||
+           atom == XInternAtom(e.xany.display, "_NET_CLIENT_LIST_STACKING", False);
 }
 
 bool HoldsInputFocus(SDL_Window* window) {
