@@ -1,13 +1,26 @@
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "platform/Host.h"
 #include "platform/web/WebDriver.h"
 
+extern "C" int web_query(const char* name, char* out, int size);
 extern "C" void web_report(const char* line);
 
 namespace platform {
 
 namespace {
+
+// One parameter of the page's query, decoded; nothing where the page has none.
+std::optional<std::string> Query(const char* name) {
+    // Far more than words that fit the banner, or an address, take.
+    std::vector<char> value(8192);
+    const int bytes = web_query(name, value.data(), static_cast<int>(value.size()));
+    if (bytes == -1) return std::nullopt;
+    if (bytes < 0) throw DriverError(std::string("the page's \"") + name + "\" is too long");
+    return std::string(value.data(), static_cast<std::size_t>(bytes));
+}
 
 class WebHost final : public Host {
   public:
@@ -30,6 +43,16 @@ class WebConsole final : public Console {
 };
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+// The page's own words and strip: index.html?text=...&texture=... (a URL, fetched like
+// texture.bmp).
+Settings StoredSettings() {
+    return {Query("text"), Query("texture")};
+}
 
 std::string CheckProcessLimits() {
     return {};  // the browser's

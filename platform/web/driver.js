@@ -136,6 +136,17 @@ mergeInto(LibraryManager.library, {
     if (!web.frameRequest) web.frameRequest = requestAnimationFrame(web.onFrame);
   },
 
+  // The page's query parameter UTF8ToString(name) (index.html?text=...&texture=...) as UTF-8
+  // in out: its length in bytes; -1 where the page has none, -2 where it does not fit.
+  web_query: function (name, out, size) {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (value === null) return -1;
+    var bytes = lengthBytesUTF8(value);
+    if (bytes >= size) return -2;
+    stringToUTF8(value, out, size);
+    return bytes;
+  },
+
   web_page_folder: function (out, size) {
     var page = location.href.replace(/[?#].*$/, '');
     var folder = page.substring(0, page.lastIndexOf('/'));

@@ -3,7 +3,8 @@
 the folder deployed, its first frame against the headless display's, the animation and its
 rate line, a hidden tab, the click that ends it, a missing and a garbled strip, the pages that
 say what is needed, the picture's scaling and name, the note when the strip is gone on coming
-back, the loading line and the strip asked again on a second visit. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
+back, the loading line, the strip asked again on a second visit, and the words and the strip
+a page asks for in its query. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
 cases, or those named). Exit 77 when chromium or python3-websocket is missing."""
 
 import base64
@@ -14,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 SKIP = 77
@@ -27,6 +29,9 @@ except ImportError as e:
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
+# The words a page's query asks for, and markup that must only ever be text.
+WORDS = 'Café Łódź Ærø'
+MARKUP = '<img src=x onerror="window.pwned=1">'
 # Past the program's limit for a strip: refused on its announced length, before any is read.
 HUGE = 100 << 20
 
@@ -127,7 +132,9 @@ class Run:
             frames = os.path.join(folder, 'reference.json')
             subprocess.run([reference, 'frames', self.page, frames], check=True)
             self.expected = json.load(open(frames))
+        strip = open(os.path.join(self.page, 'texture.bmp'), 'rb').read()
         folders = {'ok': {}, 'missing': {'texture.bmp': b''},
+                   'chosen': {'texture.bmp': b'', 'strips/mine.bmp': strip},
                    'garbled': {'texture.bmp': GARBLED},
                    'huge': {'texture.bmp': HUGE},
                    'refused': {'texture.bmp': http.HTTPStatus.FORBIDDEN},
@@ -142,10 +149,18 @@ class Run:
         self.browser.close()
         self.server.close()
 
-    def load(self, folder, script=INSTRUMENT):
+    def load(self, folder, script=INSTRUMENT, query=None):
         target, session = self.browser.open(script)
-        self.browser.send('Page.navigate', {'url': self.server.base + folder + '/'}, session)
+        url = self.server.base + folder + '/' + ('?' + urllib.parse.urlencode(query) if query else '')
+        self.browser.send('Page.navigate', {'url': url}, session)
         return target, session
+
+    def reference_first(self, words):
+        """The headless display's first frame with the person's words, base64."""
+        with tempfile.TemporaryDirectory() as folder:
+            frames = os.path.join(folder, 'reference.json')
+            subprocess.run([self.reference, 'frames', self.page, frames, words], check=True)
+            return json.load(open(frames))['first']
 
     def flips(self, session):
         return self.browser.evaluate(session, 'window.Module && Module.presentStats ? Module.presentStats.frames : 0')
@@ -194,21 +209,46 @@ class Run:
 
     def first_flip_is_the_headless_first_frame(self):
         _, session = self.load('ok')
+        return self.first_flip_is(session, self.expected['first'], 'web-first-frame-ACTUAL.ppm')
+
+    def first_flip_is(self, session, expected, name):
         first = self.browser.wait_for(session, 'window.__test?.first')
         if not first:
             return 'no frame was put within 10 s'
         got = base64.b64decode(first)
-        want = rgba_of_565(base64.b64decode(self.expected['first']))
+        want = rgba_of_565(base64.b64decode(expected))
         width = self.expected['width']
         if got == want:
             return None
         wrong = [i // 4 for i in range(0, min(len(got), len(want)), 4) if got[i:i + 4] != want[i:i + 4]]
-        actual = os.path.join(self.out, 'web-first-frame-ACTUAL.ppm')
+        actual = os.path.join(self.out, name)
         with open(actual, 'wb') as f:
             f.write(b'P6 %d %d 255\n' % (width, len(got) // 4 // width))
             f.write(bytes(b for i, b in enumerate(got) if i % 4 != 3))
         return '%d pixels differ, the first at (%d, %d); the canvas is in %s' % (
             len(wrong), wrong[0] % width, wrong[0] // width, actual) if wrong else 'sizes differ'
+
+    def query_words_and_strip_show(self):
+        # The folder has no texture.bmp: only the strip the query names can be shown.
+        _, session = self.load('chosen', query={'text': WORDS, 'texture': 'strips/mine.bmp'})
+        fault = self.first_flip_is(session, self.reference_first(WORDS), 'web-query-frame-ACTUAL.ppm')
+        if fault:
+            return fault
+        if self.server.count('/chosen/strips/mine.bmp') != 1 or self.server.count('/chosen/texture.bmp'):
+            return 'fetched %d of the query\'s strip and %d of texture.bmp' % (
+                self.server.count('/chosen/strips/mine.bmp'), self.server.count('/chosen/texture.bmp'))
+        return None
+
+    def query_words_are_never_markup(self):
+        _, session = self.load('ok', query={'text': MARKUP})
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
+        text = self.browser.evaluate(session, 'document.body.innerText').strip()
+        markup = self.browser.evaluate(session, 'document.querySelectorAll("img").length + '
+                                       '(window.pwned === undefined ? 0 : 100)')
+        if status != '1' or MARKUP not in text or markup != 0:
+            return 'status %r, the page says %r, %r elements or handlers from the words' % (
+                status, text, markup)
+        return None
 
     def titled_with_the_icon_as_favicon(self):
         _, session = self.load('ok')
@@ -565,6 +605,8 @@ CASES = [
     Run.garbled_strip_is_reported,
     Run.huge_strip_is_refused_unread,
     Run.refused_strip_is_an_access_error,
+    Run.query_words_and_strip_show,
+    Run.query_words_are_never_markup,
     Run.without_its_wasm_it_says_so,
     Run.from_a_file_it_asks_for_a_server,
     Run.without_webassembly_it_says_so,
