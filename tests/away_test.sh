@@ -65,8 +65,7 @@ start() {
 frame_in() {
   local banner text rest
   convert "$1" -crop 640x480+0+0 +repage "$work/top-left.png" 2>/dev/null || return 1
-  banner=$(convert "$work/top-left.png" -crop 300x30+170+225 +repage -fill white +opaque black \
-    -format '%[fx:mean]' info:)
+  banner=$(lit_share "$work/top-left.png" "$banner_geometry")
   text=$(convert "$work/top-left.png" -crop 200x40+10+8 +repage -fill white +opaque black \
     -format '%[fx:mean]' info:)
   rest=$(convert "$work/top-left.png" -crop 640x200+0+280 +repage -format '%[fx:round(255*maxima)]' \
