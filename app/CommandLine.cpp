@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "app/SettingsArgs.h"
 #include "platform/ErrorLine.h"
 
 namespace {
@@ -14,6 +14,7 @@ constexpr char kVersion[] = "Tarnavel " TARNAVEL_VERSION "\n";
 
 constexpr char kHelp[] =
     "Usage: tarnavel [--help | --version | -root | -window-id ID] [-fps]\n"
+    "                [--text TEXT] [--texture FILE]\n"
     "A full-screen banner animation: it takes the display at 640 x 480 in 16-bit colour\n"
     "and shows a banner text with an animated strip playing inside its letters.\n"
     "A mouse click ends it (so do closing its window, Ctrl+C and SIGTERM).\n"
@@ -25,6 +26,14 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --help     print this help and exit\n"
     "  --version  print the release and exit\n"
+    "  --text TEXT\n"
+    "             show TEXT in the banner and after \"Visit my site at\" instead of\n"
+    "             www.example.com: UTF-8 with no control characters, at most 295\n"
+    "             pixels wide in the banner's face (some 18 lower-case letters or\n"
+    "             15 capitals); anything else is refused before the display is used\n"
+    "  --texture FILE\n"
+    "             read the strip from FILE (a BMP) instead of texture.bmp, at start\n"
+    "             and after every loss of the display\n"
     "\n"
     "As an XScreenSaver hack (X11 only) it draws in a window it is given, at that\n"
     "window's size, switching no mode, and ends on SIGTERM or when the window goes:\n"
@@ -40,10 +49,13 @@ constexpr char kHelp[] =
     "  XSCREENSAVER_WINDOW\n"
     "                   the window -root draws in\n"
     "  WAYLAND_DISPLAY  the Wayland compositor to show on, where one runs\n"
-    "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n";
+    "  SDL_VIDEODRIVER  the SDL video driver to use (x11, wayland, kmsdrm, ...)\n"
+    "  TARNAVEL_NO_MESSAGE_BOX\n"
+    "                   when set, a failure goes to standard error alone, even where\n"
+    "                   that is not a terminal (else a message box shows it too)\n";
 
 constexpr char kWindowsHelp[] =
-    "Usage: tarnavel [--help | /? | --version]\n"
+    "Usage: tarnavel [--help | /? | --version] [--text TEXT] [--texture FILE]\n"
     "A full-screen banner animation: it takes the screen at 640 x 480 in 16-bit\n"
     "colour and shows a banner text with an animated strip playing inside its\n"
     "letters. A mouse click ends it; so do closing its window and Ctrl+C in the\n"
@@ -56,20 +68,20 @@ constexpr char kWindowsHelp[] =
     "Options:\n"
     "  --help, /?  show this help and exit (so do -?, /help and -h)\n"
     "  --version   show the release and exit\n"
-    "Their letters may be in either case. Any other argument is ignored.\n";
-
-// Windows switches mean the same in any case; the GNU ones are exact.
-bool Is(std::string_view arg, std::string_view name, Options options) {
-    if (options != Options::Windows) return arg == name;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return arg.size() == name.size() && std::equal(arg.begin(), arg.end(), name.begin(),
-                                                   [&](char a, char n) { return lower(a) == n; });
-}
+    "  --text TEXT show TEXT in the banner and after \"Visit my site at\" instead\n"
+    "              of www.example.com: no control characters, at most 295 pixels\n"
+    "              wide in the banner's face (some 18 lower-case letters or 15\n"
+    "              capitals)\n"
+    "  --texture FILE\n"
+    "              read the strip from FILE (a BMP) instead of texture.bmp\n"
+    "The option names match in any case; they win over the screensaver's settings\n"
+    "(its /c dialog). Any other argument is ignored.\n";
 
 bool AsksForHelp(std::string_view arg, Options options) {
-    if (Is(arg, "--help", options)) return true;
+    if (SameName(arg, "--help", options)) return true;
     return options == Options::Windows &&
-           (arg == "/?" || arg == "-?" || Is(arg, "/help", options) || Is(arg, "-h", options));
+           (arg == "/?" || arg == "-?" || SameName(arg, "/help", options) ||
+            SameName(arg, "-h", options));
 }
 
 }  // namespace
@@ -78,8 +90,12 @@ const char* CommandLineAnswer(int argc, char** argv, Options options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
+        if (TakesValue(arg, options)) {
+            ++i;
+            continue;
+        }
         if (AsksForHelp(arg, options)) return options == Options::Windows ? kWindowsHelp : kHelp;
-        if (Is(arg, "--version", options)) return kVersion;
+        if (SameName(arg, "--version", options)) return kVersion;
     }
     return nullptr;
 }

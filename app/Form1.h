@@ -65,7 +65,7 @@ class Form1 : public vb::Form {
     void AnimationStep();
     void RateStep();
 
-    static constexpr std::string_view siteAddress = "www.example.com";
+    static constexpr vb::ChosenWords siteAddress{"www.example.com"};
 
     bool ready = false;
     AutoNew<dx7::DirectX7> directX;

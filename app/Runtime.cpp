@@ -1,7 +1,11 @@
 #include "app/Runtime.h"
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 
+#include "display/Text.h"
+#include "display/TextUtf8.h"
 #include "platform/ErrorLine.h"
 #include "platform/Pacer.h"
 #include "resources/Icon.h"
@@ -23,6 +27,7 @@ struct UnhandledError {
 struct RunState {
     const platform::Drivers* drivers = nullptr;
     Form* form = nullptr;
+    const std::string* words = nullptr;
     // Presents counted at the DoEvents before, and the DoEvents since the last present.
     std::uint32_t presents = 0;
     int callsSincePresent = 0;
@@ -58,12 +63,41 @@ void Dispatch(platform::Event event) {
     }
 }
 
-void Report(platform::System& system, const std::string& caption, platform::System::Report report,
-            std::int32_t number, const std::string& description) {
-    system.ReportError(
-        platform::ErrorLine(caption, report, number, description, {Err.Number, Err.Description}),
-        report);
-}
+// The system services with one file answered from elsewhere: the person's strip in place of
+// the program's own, at every read, and named in what is said about it.
+class StripChoice final : public platform::System {
+  public:
+    StripChoice(platform::System& system, std::string strip)
+        : system_(system), strip_(std::move(strip)) {}
+
+    std::uint32_t TicksMs() override { return system_.TicksMs(); }
+    std::string ProgramDirectory() const override { return system_.ProgramDirectory(); }
+    std::string NativePath(const std::string& path) const override {
+        return IsOwnStrip(path) ? strip_ : system_.NativePath(path);
+    }
+    std::vector<std::uint8_t> ReadFile(const std::string& path, std::size_t maxBytes) override {
+        return system_.ReadFile(IsOwnStrip(path) ? strip_ : path, maxBytes);
+    }
+    void WatchTermination(bool on) override { system_.WatchTermination(on); }
+    bool TakeTerminationRequest() override { return system_.TakeTerminationRequest(); }
+    void ReportError(const std::string& line, Report kind) override {
+        system_.ReportError(line, kind);
+    }
+
+  private:
+    // The path the program spells its strip with: App.Path + "/texture.bmp".
+    bool IsOwnStrip(const std::string& path) const {
+        if (!path.ends_with("/texture.bmp")) return false;
+        try {
+            return path == system_.ProgramDirectory() + "/texture.bmp";
+        } catch (const platform::DriverError&) {
+            return false;
+        }
+    }
+
+    platform::System& system_;
+    std::string strip_;
+};
 
 // A pass makes two DoEvents (its own and the loop's) and then flips, which waits for the
 // refresh; a return to the display makes one more before its flip. A pass that ends before
@@ -100,7 +134,141 @@ void CreateWindow(platform::Display& display, const FormDescription& d) {
     display.CreateWindow(w);
 }
 
+// Settings that cannot be shown as they are.
+struct SettingsFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Why the program ended: its one line, and what a person can do about it where the line is
+// drawn in a screensaver's window.
+struct Failure {
+    platform::System::Report kind;
+    std::string line;
+    std::string hint;
+};
+
+Failure Failed(const std::string& caption, platform::System::Report kind, std::int32_t number,
+               const std::string& description, bool settings = false) {
+    Failure f{
+        kind,
+        platform::ErrorLine(caption, kind, number, description, {Err.Number, Err.Description}),
+        {}};
+    if (settings)
+        f.hint = "Choose other words or another strip in the screensaver's settings.";
+    else if (number == platform::kErrFileNotFound || number == platform::kErrFileAccess ||
+             number == platform::kErrInvalidFileFormat)
+        f.hint =
+            "Put texture.bmp beside the program, or choose a strip in the screensaver's "
+            "settings.";
+    return f;
+}
+
+// `text` in lines of at most `width` pixels, broken at spaces, and inside a word too long
+// for a line of its own.
+std::vector<std::string> Wrapped(text::Font& font, std::string_view text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        text::NextCodePoint(text, pos);
+        const std::string_view glyph = text.substr(start, pos - start);
+        if (glyph == " " && line.empty()) continue;
+        std::string longer = line + std::string(glyph);
+        if (line.empty() || font.MeasureWidth(longer) <= width) {
+            line = std::move(longer);
+            continue;
+        }
+        // Back to the last space, if the line has one; else the word is broken here.
+        const std::size_t space = line.rfind(' ');
+        std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        if (space != std::string::npos) line.resize(space);
+        lines.push_back(std::move(line));
+        line = glyph == " " ? rest : rest + std::string(glyph);
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Once the program has ended on `failure` in a screensaver's window, the line and the hint
+// stay drawn there, white on black in a small frame the window scales up, until the window
+// goes, a request to end comes or (Windows' /s) the saver's usual input. No routine of the
+// program runs: its form is gone.
+void KeepFailureShown(const platform::Drivers& drivers, const FormDescription& description,
+                      const Failure& failure) {
+    constexpr int kWidth = 256, kHeight = 144, kMargin = 8;
+    platform::Display& display = *drivers.display;
+    try {
+        if (display.WindowHandle() == 0) {
+            CreateWindow(display, description);
+            display.ShowWindow();
+        }
+        std::vector<std::uint16_t> pixels(kWidth * kHeight, 0);
+        const text::Target target{pixels.data(), kWidth, kWidth, kHeight};
+        const std::shared_ptr<text::Font> font = text::Font::Default(*drivers.fonts);
+        const std::uint16_t white = platform::Pack(0xFFFFFF, display.Format());
+        int y = kMargin;
+        for (const std::string& paragraph : {failure.line, failure.hint}) {
+            for (const std::string& line : Wrapped(*font, paragraph, kWidth - 2 * kMargin)) {
+                if (y + font->CellHeight() > kHeight) break;
+                font->Draw(target, kMargin, y, line, white);
+                y += font->CellHeight();
+            }
+            y += font->CellHeight() / 2;
+        }
+        const platform::FrameView frame{pixels.data(), kWidth, kWidth, kHeight};
+        display.Present(frame, {});
+        for (;;) {
+            drivers.events->WaitForEvent(1000);
+            platform::Event event;
+            while (drivers.events->Poll(event))
+                if (event == platform::Event::Paint)
+                    display.Present(frame, {});
+                else
+                    return;
+            if (drivers.system->TakeTerminationRequest()) return;
+        }
+    } catch (const platform::DriverError&) {
+        // The window went or cannot be drawn in: the line is on standard error.
+    } catch (const text::FontError&) {
+    }
+}
+
 }  // namespace
+
+ChosenWords::operator std::string_view() const {
+    return state.words ? std::string_view(*state.words) : builtIn_;
+}
+
+std::ostream& operator<<(std::ostream& out, const ChosenWords& words) {
+    return out << std::string_view(words);
+}
+
+std::string WordsFault(platform::Fonts& fonts, std::string_view words) {
+    // Far more than 295 pixels hold; kept short so measuring costs nothing.
+    constexpr std::size_t kMaxBytes = 1000;
+    if (words.empty()) return "the words to show are empty";
+    if (words.size() > kMaxBytes)
+        return "the words to show are " + std::to_string(words.size()) +
+               " bytes long, far wider than the banner";
+    for (std::size_t pos = 0; pos < words.size();) {
+        const std::size_t start = pos;
+        const char32_t code = text::NextCodePoint(words, pos);
+        if (code == text::kReplacementCharacter && words.substr(start, pos - start) != "\uFFFD")
+            return "the words to show are not UTF-8 text: \"" + std::string(words) + "\"";
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            return "the words to show hold a control character: \"" + std::string(words) + "\"";
+    }
+    int width = 0;
+    try {
+        width = text::Font::Open(fonts, kBannerFace, kBannerPoints)->MeasureWidth(words);
+    } catch (const text::FontError& e) {
+        return e.what();
+    }
+    if (width > kBannerTextRoom)
+        return "the words to show, \"" + std::string(words) + "\", are " + std::to_string(width) +
+               " pixels wide in the banner's face; " + std::to_string(kBannerTextRoom) + " fit";
+    return {};
+}
 
 std::intptr_t Form::hWnd() const {
     return Running().drivers->display->WindowHandle();
@@ -141,16 +309,30 @@ std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
     return sum;
 }
 
-int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make) {
+int RunForm(const platform::Drivers& given, const std::function<std::unique_ptr<Form>()>& make,
+            const platform::Settings& settings) {
+    std::unique_ptr<platform::System> strip;
+    platform::Drivers drivers = given;
+    if (settings.strip) {
+        strip = std::make_unique<StripChoice>(*given.system, *settings.strip);
+        drivers.system = strip.get();
+    }
     platform::SetCurrent(&drivers);
     drivers.system->WatchTermination(true);
     Err.Clear();
-    int status = 0;
     std::unique_ptr<Form> form = make();
-    std::string caption = form->Description().Caption;
-    state = RunState{&drivers, form.get()};
+    const FormDescription description = form->Description();
+    const std::string& caption = description.Caption;
+    state = RunState{&drivers, form.get(), settings.words ? &*settings.words : nullptr};
+    std::optional<Failure> failure;
     try {
-        CreateWindow(*drivers.display, form->Description());
+        if (settings.words)
+            if (const std::string fault = WordsFault(*drivers.fonts, *settings.words);
+                !fault.empty())
+                throw SettingsFault(fault);
+        if (settings.strip && settings.strip->empty())
+            throw SettingsFault("the file to read the strip from is named empty");
+        CreateWindow(*drivers.display, description);
         Raise(&Form::Form_Load);
         // A form whose Load returned stays up, serving its events, until End.
         for (;;) {
@@ -161,25 +343,29 @@ int RunForm(const platform::Drivers& drivers, const std::function<std::unique_pt
         if (Err.Number != 0) {
             ErrObject cause = Err;
             Err.Clear();
-            Report(*drivers.system, caption, platform::System::Report::Failure, cause.Number,
-                   cause.Description);
-            status = 1;
+            failure =
+                Failed(caption, platform::System::Report::Failure, cause.Number, cause.Description);
         }
     } catch (const UnhandledError& u) {
-        Report(*drivers.system, caption, platform::System::Report::RunTimeError, u.error.Number(),
-               u.error.Description());
-        status = 1;
+        failure = Failed(caption, platform::System::Report::RunTimeError, u.error.Number(),
+                         u.error.Description());
+    } catch (const SettingsFault& e) {
+        failure = Failed(caption, platform::System::Report::Failure, 0, e.what(), true);
     } catch (const std::exception& e) {
-        Report(*drivers.system, caption, platform::System::Report::Failure, 0, e.what());
-        status = 1;
+        failure = Failed(caption, platform::System::Report::Failure, 0, e.what());
     }
     // Releasing the form releases its display object, which gives the desktop its mode and
-    // window back if the program ended still holding them.
+    // window back if the program ended still holding them; only then is the failure told,
+    // so a message box is not left under a screen the program still holds.
     form.reset();
     state = RunState{};
+    if (failure) {
+        drivers.system->ReportError(failure->line, failure->kind);
+        if (drivers.failureInWindow) KeepFailureShown(drivers, description, *failure);
+    }
     drivers.system->WatchTermination(false);
     platform::SetCurrent(nullptr);
-    return status;
+    return failure ? 1 : 0;
 }
 
 }  // namespace vb

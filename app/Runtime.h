@@ -5,13 +5,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/Error.h"
 #include "platform/ErrorNumbers.h"
 #include "platform/Platform.h"
+#include "platform/Settings.h"
 
 namespace vb {
 
@@ -88,16 +91,43 @@ struct ErrObject {
 };
 extern ErrObject Err;
 
+// A text built into the program that the person running it may replace with their own
+// (Settings::words): during a run that has their words it reads as those, otherwise as the
+// program's own.
+class ChosenWords {
+  public:
+    constexpr explicit ChosenWords(std::string_view builtIn) : builtIn_(builtIn) {}
+    operator std::string_view() const;
+
+  private:
+    std::string_view builtIn_;
+};
+std::ostream& operator<<(std::ostream& out, const ChosenWords& words);
+
 // Signed 32-bit addition that raises Overflow instead of wrapping.
 std::int32_t CheckedAdd(std::int32_t a, std::int32_t b);
 
 // Runs a program: creates the form with `make`, raises Load, and returns the process
-// exit status once the program has ended: 0 after End, 1 after an error report.
-int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make);
+// exit status once the program has ended: 0 after End, 1 after an error report. With
+// `settings`, ChosenWords read as the person's words, and the program's own strip, App.Path
+// + "/texture.bmp", is read from the person's file instead, at every read. Settings that
+// cannot be shown whole end the run with one line before the display is touched.
+int RunForm(const platform::Drivers& drivers, const std::function<std::unique_ptr<Form>()>& make,
+            const platform::Settings& settings = {});
 
 template <class F>
-int Run(const platform::Drivers& drivers) {
-    return RunForm(drivers, [] { return std::make_unique<F>(); });
+int Run(const platform::Drivers& drivers, const platform::Settings& settings = {}) {
+    return RunForm(
+        drivers, [] { return std::make_unique<F>(); }, settings);
 }
+
+// What is wrong with `words` as the banner's text, empty when nothing is: empty, not UTF-8,
+// holding a control character, or wider than the banner has room for in its face.
+std::string WordsFault(platform::Fonts& fonts, std::string_view words);
+
+// The banner's face and the room its text has on the overlay (drawn at x 5 of 300).
+inline constexpr std::string_view kBannerFace = "Verdana";
+inline constexpr double kBannerPoints = 22;
+inline constexpr int kBannerTextRoom = 295;
 
 }  // namespace vb

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/SettingsArgs.h"
+
 namespace {
 
 using Kind = platform::SaverRequest::Kind;
@@ -41,7 +43,9 @@ SaverArgs ReadHackArgs(std::span<char* const> args, const char* environmentWindo
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--") break;
-        if (arg == "-root" || arg == "--root") {
+        if (TakesValue(arg, platform::Console::Options::Posix)) {
+            ++i;
+        } else if (arg == "-root" || arg == "--root") {
             out.request = {Kind::GivenWindow, 0};
             if (!environmentWindow) continue;
             const auto id = ParseId(environmentWindow, true);

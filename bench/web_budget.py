@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The page's budgets, as figures (no test asserts a time): each file of build/web raw and
-compressed (gzip -9), everything but the strip against 250 KB; the first frame on the canvas
+"""The page's budgets, as figures (no test asserts a time): each file of the deployed folder
+(build/web/page) raw and compressed (gzip -9), everything but the strip against 250 KB; the first frame on the canvas
 after navigation from a local server in headless Chromium (putImageData's time on the page's
 clock, whose origin is the navigation); the time per frame in the page (convert and put,
 the driver's own count); and what Asyncify costs: the .wasm linked again without it, and the
@@ -51,11 +51,11 @@ def gzip9(path):
     return len(subprocess.run(['gzip', '-9', '-c', path], capture_output=True, check=True).stdout)
 
 
-def sizes(build):
+def sizes(page):
     print('%-16s %10s %10s' % ('file', 'raw', 'gzip -9'))
     total = 0
     for name in PAGE + [STRIP]:
-        path = os.path.join(build, name)
+        path = os.path.join(page, name)
         raw, packed = os.path.getsize(path), gzip9(path)
         if name != STRIP:
             total += packed
@@ -78,14 +78,15 @@ def without_asyncify(build):
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build/web')
-    sizes(build)
-    wasm = os.path.join(build, 'tarnavel.wasm')
+    page = os.path.join(build, 'page')
+    sizes(page)
+    wasm = os.path.join(page, 'tarnavel.wasm')
     plain, plain_packed = without_asyncify(build)
     print('Asyncify: tarnavel.wasm %d bytes (%d gzip -9), %d (%d) without it: +%.0f%% (+%.0f%%)' % (
         os.path.getsize(wasm), gzip9(wasm), plain, plain_packed,
         100.0 * (os.path.getsize(wasm) - plain) / plain, 100.0 * (gzip9(wasm) - plain_packed) / plain_packed))
 
-    server = cdp.Server(build, {'page': {}})
+    server = cdp.Server(page, {'page': {}})
     browser = cdp.Browser()
     try:
         firsts = []

@@ -287,26 +287,36 @@ DirectDrawSurface7 DirectDraw7::CreateSurface(DDSURFACEDESC2& desc) {
 
 DirectDrawSurface7 DirectDraw7::CreateSurfaceFromFile(const std::string& path,
                                                       DDSURFACEDESC2& desc) {
-    return AtBoundary("CreateSurfaceFromFile", DDERR_GENERIC, [&] {
-        Device& d = Get("CreateSurfaceFromFile", [&] {
-            return CallText("", "CreateSurfaceFromFile").Quote(path).Desc(desc).Done();
+    // Told what became of the read, once it was tried: the system may show why it failed.
+    platform::System* reader = nullptr;
+    try {
+        DirectDrawSurface7 surface = AtBoundary("CreateSurfaceFromFile", DDERR_GENERIC, [&] {
+            Device& d = Get("CreateSurfaceFromFile", [&] {
+                return CallText("", "CreateSurfaceFromFile").Quote(path).Desc(desc).Done();
+            });
+            if (!(desc.lFlags & DDSD_CAPS) || desc.ddsCaps.lCaps != DDSCAPS_OFFSCREENPLAIN)
+                Raise(DDERR_INVALIDCAPS, "CreateSurfaceFromFile: only off-screen plain surfaces");
+            reader = d.system;
+            const std::vector<std::uint8_t> file = d.system->ReadFile(path, kMaxBitmapFileBytes);
+            try {
+                const bmp::Image image = bmp::Decode(file);
+                std::int32_t width = (desc.lFlags & DDSD_WIDTH) ? desc.lWidth : image.width;
+                std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
+                DirectDrawSurface7 made(NewSurface(impl_, width, height));
+                made.impl_->pixels = bmp::Convert(image, width, height, made.impl_->format);
+                made.impl_->record.Unknown();
+                return made;
+            } catch (const bmp::DecodeError& e) {
+                Raise(platform::kErrInvalidFileFormat,
+                      "Invalid file format: " + d.system->NativePath(path) + ": " + e.what());
+            }
         });
-        if (!(desc.lFlags & DDSD_CAPS) || desc.ddsCaps.lCaps != DDSCAPS_OFFSCREENPLAIN)
-            Raise(DDERR_INVALIDCAPS, "CreateSurfaceFromFile: only off-screen plain surfaces");
-        const std::vector<std::uint8_t> file = d.system->ReadFile(path, kMaxBitmapFileBytes);
-        try {
-            const bmp::Image image = bmp::Decode(file);
-            std::int32_t width = (desc.lFlags & DDSD_WIDTH) ? desc.lWidth : image.width;
-            std::int32_t height = (desc.lFlags & DDSD_HEIGHT) ? desc.lHeight : image.height;
-            DirectDrawSurface7 surface(NewSurface(impl_, width, height));
-            surface.impl_->pixels = bmp::Convert(image, width, height, surface.impl_->format);
-            surface.impl_->record.Unknown();
-            return surface;
-        } catch (const bmp::DecodeError& e) {
-            Raise(platform::kErrInvalidFileFormat,
-                  "Invalid file format: " + d.system->NativePath(path) + ": " + e.what());
-        }
-    });
+        reader->PictureRead(path, platform::Error(0, ""));
+        return surface;
+    } catch (const platform::Error& e) {
+        if (reader) reader->PictureRead(path, e);
+        throw;
+    }
 }
 
 std::int32_t DirectDraw7::TestCooperativeLevel() {
@@ -386,9 +396,16 @@ void DirectDrawSurface7::BltColorFill(const RECT& rect, std::int32_t colour) {
                 ? platform::Rect{0, 0, s.width, s.height}
                 : platform::Clip({rect.Left, rect.Top, rect.Right, rect.Bottom}, s.width, s.height);
         if (r.Empty()) return;
-        blit::Fill(s.Row(r.top) + r.left, s.Pitch(), r.Width(), r.Height(),
-                   static_cast<std::uint16_t>(colour));
-        s.record.Filled(r, static_cast<std::uint16_t>(colour));
+        const auto value = static_cast<std::uint16_t>(colour);
+        // A whole fill in the colour all but the drawn boxes hold already (each frame's clear)
+        // need fill only the boxes.
+        const bool whole = r == platform::Rect{0, 0, s.width, s.height};
+        const std::span<const platform::Rect> boxes = whole && s.record.BaseIs(value)
+                                                          ? s.record.Drawn()
+                                                          : std::span<const platform::Rect>(&r, 1);
+        for (const platform::Rect& box : boxes)
+            blit::Fill(s.Row(box.top) + box.left, s.Pitch(), box.Width(), box.Height(), value);
+        s.record.Filled(r, value);
     });
 }
 

@@ -32,6 +32,11 @@ class DrawnRecord {
     // The pixels were replaced by ones nothing is known of.
     void Unknown();
 
+    // Whether every pixel outside the drawn boxes is known to be `colour`.
+    bool BaseIs(std::uint16_t colour) const { return baseKnown_ && base_ == colour; }
+    // The boxes drawn since the last whole fill (when the base is known).
+    std::span<const platform::Rect> Drawn() const { return {drawn_.data(), drawnCount_}; }
+
     // Whether the pixels are exactly the frame presented last (only a primary's can be).
     bool Shown() const { return shown_; }
     void SetShown(bool shown) { shown_ = shown; }

@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/Saver.h"
+#include "platform/Settings.h"
 
 namespace platform {
 
@@ -33,6 +35,9 @@ class Console {
     // The one line (no line break) on why the program cannot start: on standard error, or
     // likewise where a person sees it. Never throws.
     virtual void Fail(const std::string& line) = 0;
+    // From now on Fail writes to standard error alone: the program is a hack in a window
+    // another program gave, where the runtime draws its failures.
+    virtual void KeepToStandardError() {}
 };
 
 // Called first of all, before any library code (or a sanitizer's checks) meets them: the limits
@@ -43,6 +48,16 @@ std::string CheckProcessLimits();
 // Made first, before the command line is read: on Windows this attaches the console the
 // program was started from, if any.
 std::unique_ptr<Console> OpenConsole();
+
+// The command line as UTF-8, the program's name first: `argv` where that is what the system
+// gives (POSIX), else the system's own (Windows converts its UTF-16). Throws DriverError for
+// one that is not text (an unpaired UTF-16 surrogate).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The words and the strip this system keeps for the program by its own means (Windows: the
+// screensaver's settings dialog, in the registry; the web: the page's query); the command
+// line wins over them. Throws DriverError when what is kept cannot be read as text.
+Settings StoredSettings();
 
 // Throws DriverError when a driver cannot start at all (no display is not such a failure:
 // that shows when the window is made).

@@ -14,6 +14,10 @@ struct Drivers {
     Events* events = nullptr;
     System* system = nullptr;
     Fonts* fonts = nullptr;
+    // A screensaver's window (a hack's, Windows' /s and /p): there a failure that ends the
+    // program stays drawn in the window until the window goes or the saver is ended, as no
+    // one sees standard error there.
+    bool failureInWindow = false;
 };
 
 // The drivers of the run under way. Throws DriverError when none is set.

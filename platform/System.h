@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DriverError.h"
+#include "platform/Error.h"
 
 namespace platform {
 
@@ -50,6 +51,12 @@ class System {
     virtual void WatchTermination(bool on) = 0;
     // Whether a request to end arrived since the last call; clears it. Never waits.
     virtual bool TakeTerminationRequest() = 0;
+
+    // What became of a picture read from `path`: `failure` is the error it raised, number 0
+    // once it was read. The program goes on after a picture it could not read again (a loss
+    // of the display keeps the last frame); a system may show a person why. By default
+    // nothing. Never throws.
+    virtual void PictureRead(const std::string& /*path*/, const Error& /*failure*/) {}
 
     enum class Report {
         Failure,       // the program could not do its work (a missing strip, no display)

@@ -112,7 +112,8 @@ check "libexec/xscreensaver/tarnavel links to the program" \
   test "$(readlink "$hack")" = ../../lib/tarnavel/tarnavel
 hack_config=$root/share/xscreensaver/config/tarnavel.xml
 check "the hack's settings run it with --root" grep -q '<command arg="--root"/>' "$hack_config"
-check "the hack's settings have the --fps toggle" grep -q 'arg-set="--fps"' "$hack_config"
+check "the hack's settings have a field for the words" grep -qF 'arg="--text %"' "$hack_config"
+check "the hack's settings have a file chooser for the strip" grep -qF 'arg="--texture %"' "$hack_config"
 (cd "$scratch/elsewhere" && exec "$hack" --root) &
 pid=$!
 sleep 1.5

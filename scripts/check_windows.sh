@@ -113,7 +113,7 @@ END
     dlls=$(sed -n 's/^\tDLL Name: //p' <<<"$headers" | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' ')
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
     # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
-    unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|')
+    unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|COMDLG32.DLL|')
     check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected" -a -n "$dlls"
     gui64() { grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"; }
     check "it is a 64-bit GUI program" gui64
@@ -571,23 +571,112 @@ check "/p: it covers the window's client area ($(said 'child at') in $(said clie
     test "$(said 'child at')" = "0,0 $(said client)"
 check "/p: it is shown, the program running, with no window of its own" \
     test "$(said 'child visible') $(said running) $(said 'windows of its own')" = "yes yes 0"
+check "/p: it follows its pane when that is resized ($(said 'child after') in $(said 'resized client'))" \
+    test -n "$(said 'child after')" -a "$(said 'child after')" = "$(said 'resized client')"
 check "/p: it ends with 0 within 2 s of the window's destruction" ended_in_time
 
+# The settings dialog (/c, /c:HWND, no argument): the words and the strip, kept in the
+# registry, read by /s; the command line wins over them.
+wine reg delete 'HKCU\Software\Tarnavel' /f >/dev/null 2>&1
+settings_dialog() {  # sets box to the dialog's window
+    box=
+    for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --name '^Tarnavel Settings$' 2>/dev/null | head -n 1)
+        [[ -n $box ]] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+banner_reads() {  # FILE WORDS: the scaled banner reads as WORDS (tesseract)
+    local read
+    read=$(convert "$1" -crop 370x34+327+283 +repage -colorspace gray -threshold 3% -negate \
+        -bordercolor white -border 20 png:- | tesseract stdin stdout --psm 7 2>/dev/null | tr -d '\n')
+    echo "  the banner reads \"$read\""
+    [[ $read == "$2" ]]
+}
 for args in /c "/c:0" ""; do
     # shellcheck disable=SC2086
     start_scr $args
-    box=
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name '^Tarnavel$' 2>/dev/null | head -n 1)
-        [[ -n $box ]] && break
-        sleep 0.1
-    done
+    settings_dialog
     width=$(xwininfo -id "${box:-0}" 2>/dev/null | sed -n 's/^ *Width: *//p')
-    check "${args:-no argument}: a message box, not the animation (width ${width:-none})" \
-        test -n "$box" -a "${width:-1024}" -lt 500
-    xdotool windowactivate --sync "${box:-0}" key Return 2>/dev/null
-    check "${args:-no argument}: Return closes it, status 0" ended 5 0
+    check "${args:-no argument}: the settings dialog, not the animation (width ${width:-none})" \
+        test -n "$box" -a "${width:-1024}" -lt 600
+    xdotool windowactivate --sync "${box:-0}" key Escape 2>/dev/null
+    check "${args:-no argument}: Escape (Cancel) closes it, status 0" ended 5 0
 done
+check "Cancel kept nothing" eval "! wine reg query 'HKCU\\Software\\Tarnavel' >/dev/null 2>&1"
+# The words typed; the strip, red to blue (no green), chosen with Browse… in the system's
+# file dialog; OK.
+convert -size 300x600 gradient:red-blue -type truecolor "BMP3:$work/red to blue.bmp"
+strip=$(winepath -w "$work/red to blue.bmp")
+start_scr /c
+settings_dialog
+xdotool windowactivate --sync "${box:-0}" 2>/dev/null
+xdotool type --delay 30 "Tarnavel Shop"
+xdotool key Tab Tab space
+chooser=
+for _ in $(seq 100); do
+    chooser=$(xdotool search --onlyvisible --name '^The strip$' 2>/dev/null | head -n 1)
+    [[ -n $chooser ]] && break
+    sleep 0.1
+done
+check "Browse… opens the system's file dialog" test -n "$chooser"
+xdotool windowactivate --sync "${chooser:-0}" 2>/dev/null
+xdotool type --delay 20 "$strip"
+xdotool key Return
+sleep 0.5
+xdotool windowactivate --sync "${box:-0}" 2>/dev/null
+keep "$(shot "$work/dialog.png" && echo "$work/dialog.png")" settings-dialog.png
+# From Browse…, Tab reaches OK.
+xdotool key Tab Return
+check "OK closes the dialog, status 0" ended 5 0
+kept() { wine reg query 'HKCU\Software\Tarnavel' /v "$1" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+check "and keeps the words under HKCU\\Software\\Tarnavel (Text: $(kept Text))" test "$(kept Text)" = "Tarnavel Shop"
+check "and the strip chosen (Texture: $(kept Texture))" test "$(kept Texture)" = "$strip"
+xdotool mousemove 512 300
+start_scr /s
+wait_window
+shown_with() { drawn "$1" && banner_reads "$1" "$2"; }  # FILE WORDS
+check "/s: the banner shows the words kept" shown_with "$work/kept.png" "Tarnavel Shop"
+check "/s: through the strip kept, red to blue, no green" \
+    test "$(convert "$work/kept.png" -crop 370x34+327+283 +repage -channel G -separate -format '%[fx:round(255*maxima)]' info:)" = 0
+keep "$work/kept.png" scr-settings.png
+xdotool key space
+check "/s: a key ends it with 0" ended 5 0
+start_scr /s --text "Other Words"
+wait_window
+check "/s --text: the command line wins over the settings" shown_with "$work/wins.png" "Other Words"
+xdotool key space
+check "/s --text: a key ends it with 0" ended 5 0
+wine reg delete 'HKCU\Software\Tarnavel' /f >/dev/null 2>&1
+
+# A lone tarnavel.scr (no texture.bmp beside it) draws what is wrong in its own window,
+# white on black, until the saver's usual input; then status 1.
+mkdir -p "$work/lone"
+cp "$build/tarnavel.scr" "$work/lone/"
+xdotool mousemove 512 300
+(cd / && exec wine "$work/lone/tarnavel.scr" /s) >"$work/out" 2>"$work/err" &
+program_pid=$!
+wait_window
+lone_drawn() {
+    local read
+    for _ in $(seq 50); do
+        shot "$work/lone.png"
+        read=$(convert "$work/lone.png" -colorspace gray -negate png:- | tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
+        [[ $read == *"File not found"* ]] && { echo "  read: $read"; return 0; }
+        sleep 0.2
+    done
+    echo "  read: $read"
+    return 1
+}
+check "/s, no texture.bmp: the line is drawn in the saver's window" lone_drawn
+keep "$work/lone.png" scr-missing-strip.png
+sleep 1
+check "/s, no texture.bmp: it stays until the saver's input" kill -0 "$program_pid"
+check "/s, no texture.bmp: no message box over it" \
+    eval "[[ -z \$(xdotool search --onlyvisible --name '^Tarnavel\$' 2>/dev/null | sed -n 2p) ]]"
+xdotool key space
+check "/s, no texture.bmp: a key ends it with status 1" ended 5 1
 start_scr /a
 check "/a: nothing to do, status 0" ended 5 0
 

@@ -22,6 +22,7 @@ TARNAVEL_TEST_PACKAGES=(
   i3-wm mutter sway grim xwayland
   desktop-file-utils file lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip xscreensaver xscreensaver-data
+  libxml2-utils
 )
 
 # The page in a browser (the web preset and its test): Debian's emscripten, headless Chromium

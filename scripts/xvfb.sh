@@ -16,6 +16,9 @@
 #                                    already ended
 
 XVFB_SCREEN=${XVFB_SCREEN:-640x480x16}
+# The scripts read the program's failures on its standard error, where it would also show
+# them in a message box no one is there to close.
+export TARNAVEL_NO_MESSAGE_BOX=1
 XVFB_PID=""
 
 xvfb_start() {

@@ -270,6 +270,66 @@ TEST_F(DirectDraw565Test, FlipShowsTheBackBuffer) {
     EXPECT_EQ(primary.Pixels().At(0, 0), 0x1111);
 }
 
+// A whole fill after any drawing leaves every pixel its colour (it may fill only what was
+// drawn over a surface known to hold its colour elsewhere).
+TEST_F(DirectDraw565Test, AWholeFillLeavesOnlyItsColour) {
+    const auto tileAt = [](DirectDrawSurface7& back, DirectDrawSurface7& tile, int x, int y) {
+        back.BltFast(x, y, tile, Rect(0, 0, 8, 8), DDBLTFAST_WAIT);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DirectDrawSurface7& back, DirectDrawSurface7& primary,
+                           DirectDrawSurface7& tile)>
+            draw;
+        std::uint16_t fill;
+    } cases[] = {
+        {"boxes on a clear of the same colour",
+         [&](auto& back, auto&, auto& tile) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0x1234);
+             tileAt(back, tile, 100, 200);
+             back.BltColorFill(Rect(600, 0, 640, 480), 0x7E0);
+         },
+         0x1234},
+        {"more boxes than are kept apart",
+         [&](auto& back, auto&, auto& tile) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0x1234);
+             for (int i = 0; i < 12; ++i) tileAt(back, tile, 50 * i, 30 * i);
+         },
+         0x1234},
+        {"boxes on a clear of another colour",
+         [&](auto& back, auto&, auto& tile) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0x1234);
+             tileAt(back, tile, 10, 10);
+         },
+         0x0F0F},
+        {"text, and the frame before behind it after a flip",
+         [&](auto& back, auto& primary, auto& tile) {
+             back.BltColorFill(Rect(0, 0, 0, 0), 0x1234);
+             tileAt(back, tile, 300, 300);
+             primary.Flip(nullptr, DDFLIP_WAIT);
+             back.BltColorFill(Rect(0, 0, 0, 0), 0x1234);
+             back.SetForeColor(0xFFFFFF);
+             back.DrawText(20, 20, "Frame Rate: 60 fps", false);
+             primary.Flip(nullptr, DDFLIP_WAIT);
+         },
+         0x1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDrawSurface7 primary = Primary();
+        DirectDrawSurface7 back = BackOf(primary);
+        DirectDrawSurface7 tile = Plain(8, 8);
+        tile.BltColorFill(Rect(0, 0, 0, 0), 0xF81F);
+        c.draw(back, primary, tile);
+        back.BltColorFill(Rect(0, 0, 0, 0), c.fill);
+        const PixelView v = back.Pixels();
+        int other = 0;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) other += v.At(x, y) != c.fill;
+        EXPECT_EQ(other, 0);
+    }
+}
+
 // ---- exclusive use ---------------------------------------------------------------------
 
 TEST_F(DirectDraw565Test, LosingExclusiveUseLosesSurfacesUntilRestored) {

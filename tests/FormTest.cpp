@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "TestFonts.h"
 #include "display/DirectDraw.h"
+#include "display/Text.h"
 
 using harness::Program;
 using platform::Event;
@@ -228,8 +230,9 @@ TEST(Shutdown, AnErrorInEndItLeavesTheDisplayToTheSafetyNet) {
     EXPECT_TRUE(p.DisplayGivenBack());
 }
 
-// Every bad strip at start-up ends the program with a one-line report naming the file
-// and the fault, a failing status and the display given back.
+// Every bad strip at start-up, the program's own or one the person chose, ends the program
+// with a one-line report naming the file and the fault, a failing status and the display
+// given back.
 TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
     std::vector<std::uint8_t> truncated = harness::SolidFramesBmp();
     truncated.resize(truncated.size() / 2);
@@ -237,37 +240,140 @@ TEST(Shutdown, ABadTextureEndsWithTheDisplayGivenBack) {
     huge.resize(54);
     huge[18] = 0xA0, huge[19] = 0x86, huge[20] = 0x01, huge[21] = 0;  // 100000 wide
     huge[22] = 0xA0, huge[23] = 0x86, huge[24] = 0x01, huge[25] = 0;  // 100000 high
+    using Path = std::filesystem::path;
     struct Case {
         const char* name;
-        std::function<void(Program&)> spoil;
+        std::function<void(const Path&)> spoil;
         const char* fault;
     } cases[] = {
-        {"missing", [](Program& p) { std::filesystem::remove(p.TexturePath()); }, "File not found"},
-        {"empty", [](Program& p) { p.WriteTexture({}); }, "Invalid file format"},
-        {"truncated", [&](Program& p) { p.WriteTexture(truncated); }, "Invalid file format"},
-        {"huge declared size", [&](Program& p) { p.WriteTexture(huge); }, "Invalid file format"},
+        {"missing", [](const Path& strip) { std::filesystem::remove(strip); }, "File not found"},
+        {"empty", [](const Path& strip) { Program::WriteFile(strip, {}); }, "Invalid file format"},
+        {"truncated", [&](const Path& strip) { Program::WriteFile(strip, truncated); },
+         "Invalid file format"},
+        {"huge declared size", [&](const Path& strip) { Program::WriteFile(strip, huge); },
+         "Invalid file format"},
         {"not a bitmap",
-         [](Program& p) {
-             p.WriteTexture({'G', 'I', 'F', '8', '9', 'a'});
+         [](const Path& strip) {
+             Program::WriteFile(strip, {'G', 'I', 'F', '8', '9', 'a'});
          },
          "Invalid file format"},
         {"a directory",
-         [](Program& p) {
-             std::filesystem::remove(p.TexturePath());
-             std::filesystem::create_directory(p.TexturePath());
+         [](const Path& strip) {
+             std::filesystem::remove(strip);
+             std::filesystem::create_directory(strip);
          },
          "Path/File access error"},
+    };
+    for (const bool chosen : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (chosen ? ", chosen" : ", own"));
+            Program p;
+            const Path strip = chosen ? p.dir / "chosen strip.bmp" : p.TexturePath();
+            if (chosen) {
+                p.settings.strip = strip.string();
+                Program::WriteFile(strip, harness::SolidFramesBmp());
+            }
+            c.spoil(strip);
+            EXPECT_EQ(p.Run(), 1);
+            EXPECT_TRUE(p.DisplayGivenBack());
+            EXPECT_EQ(p.driver.flips, 0u);
+            EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+            EXPECT_NE(p.errors.find(strip.string()), std::string::npos) << p.errors;
+            EXPECT_NE(p.errors.find(c.fault), std::string::npos) << p.errors;
+        }
+}
+
+// A strip named with no name (an empty query on the web) is refused before the display is
+// touched, never read as the folder it would name.
+TEST(Shutdown, AStripNamedEmptyIsRefusedBeforeTheDisplayIsTouched) {
+    Program p;
+    p.settings.strip = "";
+    EXPECT_EQ(p.Run(), 1);
+    EXPECT_FALSE(p.driver.windowCreated);
+    EXPECT_EQ(Lines(p.errors), 1) << p.errors;
+    EXPECT_NE(p.errors.find("named empty"), std::string::npos) << p.errors;
+}
+
+// In a screensaver's window a failure stays drawn, white on black, after the program's own
+// routines have ended: no call of theirs comes after the last they made, and only the window
+// going, a request to end or the saver's usual input (a click here) ends the run, with 1.
+TEST(Shutdown, InASaversWindowTheFailureStaysDrawnUntilTheSaverEnds) {
+    const auto missingStrip = [](Program& p) { std::filesystem::remove(p.TexturePath()); };
+    const auto closed = [](HeadlessDriver& b) { b.PushEvent(Event::Close); };
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> setUp;
+        std::function<void(HeadlessDriver&)> end;
+        const char* drawn;     // how the drawn line begins
+        const char* lastCall;  // the program's last call; nullptr: it never ran
+    } cases[] = {
+        {"missing strip, window closed", missingStrip, closed, "Tarnavel: error '53': File",
+         "SetCooperativeLevel"},
+        {"missing strip, SIGTERM", missingStrip, [](HeadlessDriver& b) { b.RequestTermination(); },
+         "Tarnavel: error '53': File", "SetCooperativeLevel"},
+        {"missing strip, the saver's input", missingStrip,
+         [](HeadlessDriver& b) { b.PushEvent(Event::Click); }, "Tarnavel: error '53': File",
+         "SetCooperativeLevel"},
+        {"words too wide, window closed",
+         [](Program& p) { p.settings.words = std::string(40, 'W'); }, closed,
+         "Tarnavel: error: the words", nullptr},
+        {"a run-time error while running, window closed",
+         [](Program& p) {
+             p.log.FailAt("RestoreDisplayMode", dx7::DDERR_GENERIC);
+             p.driver.onFlip = [](HeadlessDriver& b, const HeadlessDriver::Frame&) {
+                 if (b.flips == 3) b.PushEvent(Event::Click);
+             };
+         },
+         closed, "Tarnavel: run-time error", "SafetyNet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Program p;
-        c.spoil(p);
-        EXPECT_EQ(p.Run(), 1);
-        EXPECT_TRUE(p.DisplayGivenBack());
-        EXPECT_EQ(p.driver.flips, 0u);
+        p.driver.drivers.failureInWindow = true;
+        p.log.record = true;
+        c.setUp(p);
+        std::size_t callsAtFailure = 0;
+        std::uint64_t presentsAtFailure = 0;
+        p.Run([&](HeadlessDriver& b) {
+            const bool failureShown = b.lastFrame.width > 0 && b.lastFrame.width != 640;
+            if (failureShown && presentsAtFailure == 0) {
+                presentsAtFailure = b.flips;
+                callsAtFailure = p.log.names.size();
+                // A paint only draws the line again; no pass of the program runs.
+                b.PushEvent(Event::Paint);
+            } else if (presentsAtFailure && b.pumps > presentsAtFailure + 50) {
+                c.end(b);
+            }
+        });
+        EXPECT_EQ(p.status, 1);
         EXPECT_EQ(Lines(p.errors), 1) << p.errors;
-        EXPECT_NE(p.errors.find(p.TexturePath().string()), std::string::npos) << p.errors;
-        EXPECT_NE(p.errors.find(c.fault), std::string::npos) << p.errors;
+        ASSERT_GT(presentsAtFailure, 0u) << "the failure was never drawn";
+        EXPECT_EQ(p.log.names.size(), callsAtFailure) << "a call of the program after its end";
+        EXPECT_GE(p.driver.flips, presentsAtFailure + 1) << "the paint drew it again";
+        if (c.lastCall) {
+            ASSERT_FALSE(p.log.names.empty());
+            EXPECT_EQ(p.log.names.back(), c.lastCall);
+        } else {
+            // Only the runtime showing the window it made for the line.
+            EXPECT_EQ(p.log.names, std::vector<std::string>{"Show"}) << "the program never ran";
+        }
+        EXPECT_TRUE(p.DisplayGivenBack());
+
+        const HeadlessDriver::Frame& f = p.driver.lastFrame;
+        ASSERT_GT(f.width, 0);
+        EXPECT_LT(f.width, 640) << "a small frame, so the window scales the text up";
+        std::vector<std::uint16_t> line(static_cast<std::size_t>(f.width * f.height), 0);
+        text::Font::Default(harness::TestFonts())
+            ->Draw({line.data(), f.width, f.width, f.height}, 8, 8, c.drawn, 0xFFFF);
+        int ink = 0, missing = 0, other = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            ink += line[i] != 0;
+            missing += line[i] != 0 && f.pixels[i] != 0xFFFF;
+            other += f.pixels[i] != 0 && f.pixels[i] != 0xFFFF;
+        }
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(missing, 0) << "the line is not drawn from the top left in white";
+        EXPECT_EQ(other, 0) << "only white on black";
     }
 }
 

@@ -221,6 +221,53 @@ TEST(FramePass, AStripGoneAtARestoreLeavesTheScreenAsItWasAndAClickStillEnds) {
     EXPECT_EQ(p.errors, "") << "a failed pass is silent";
 }
 
+// A strip the person chose stands in for texture.bmp (gone here) at start and at every
+// restore: a file replaced while away shows, one removed leaves the screen as it was.
+TEST(FramePass, AChosenStripIsReadAtStartAndAgainAtEveryRestore) {
+    struct Case {
+        const char* name;
+        bool removed;  // else replaced by one of OtherStripColour
+    } cases[] = {{"replaced while away", false}, {"removed while away", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program p;
+        const std::filesystem::path chosen = p.dir / "mine.bmp";
+        p.settings.strip = chosen.string();
+        Program::WriteFile(chosen, harness::SolidFramesBmp(OtherStripColour));
+        std::filesystem::remove(p.TexturePath());
+        std::optional<int> shownAtStart;
+        std::vector<std::uint16_t> before;
+        std::uint64_t flipsAtRegain = 0;
+        p.Run([&](HeadlessDriver& b) {
+            if (b.pumps == 10) {
+                shownAtStart = StripFrameShown(b.lastFrame, OtherStripColour);
+                b.LoseExclusive();
+                before = b.lastFrame.pixels;
+            }
+            if (b.pumps == 20) {
+                if (c.removed)
+                    std::filesystem::remove(chosen);
+                else
+                    Program::WriteFile(chosen, harness::SolidFramesBmp());
+                b.RegainExclusive();
+                flipsAtRegain = b.flips;
+            }
+            if (b.pumps == 100) b.PushEvent(Event::Click);
+        });
+        EXPECT_EQ(p.status, 0) << p.errors;
+        EXPECT_TRUE(shownAtStart.has_value()) << "the chosen strip shows from the start";
+        if (c.removed) {
+            EXPECT_EQ(p.driver.flips, flipsAtRegain);
+            EXPECT_TRUE(p.driver.lastFrame.pixels == before);
+        } else {
+            EXPECT_GT(p.driver.flips, flipsAtRegain);
+            EXPECT_TRUE(StripFrameShown(p.driver.lastFrame).has_value())
+                << "the chosen file as it is now is what shows";
+        }
+        EXPECT_TRUE(p.DisplayGivenBack());
+    }
+}
+
 TEST(FramePass, AGarbageStripAtARestoreKeepsTheProgramRunning) {
     Program p;
     std::uint64_t flipsAtLoss = 0;

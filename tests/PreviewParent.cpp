@@ -91,6 +91,20 @@ int main(int argc, char** argv) {
         "running: %s\n",
         GetExitCodeProcess(process.hProcess, &status) && status == STILL_ACTIVE ? "yes" : "no");
 
+    // The settings dialog resizing its pane: the preview follows within a second.
+    if (child) {
+        SetWindowPos(parent, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER);
+        RECT pane{}, r{};
+        GetClientRect(parent, &pane);
+        for (int i = 0; i < 100; ++i) {
+            Pump(10);
+            GetClientRect(child, &r);
+            if (r.right == pane.right && r.bottom == pane.bottom) break;
+        }
+        std::printf("resized client: %ldx%ld\n", pane.right, pane.bottom);
+        std::printf("child after: %ldx%ld\n", r.right, r.bottom);
+    }
+
     const DWORD destroyed = GetTickCount();
     DestroyWindow(parent);
     DWORD waited = WAIT_TIMEOUT;

@@ -79,7 +79,11 @@ class Program {
     std::filesystem::path TexturePath() const { return dir.string() + "/texture.bmp"; }
 
     void WriteTexture(const std::vector<std::uint8_t>& bytes) const {
-        std::ofstream(TexturePath(), std::ios::binary)
+        WriteFile(TexturePath(), bytes);
+    }
+    static void WriteFile(const std::filesystem::path& path,
+                          const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
@@ -97,11 +101,14 @@ class Program {
             if (script) script(b);
         };
         ::testing::internal::CaptureStderr();
-        status = vb::RunForm(driver.drivers, [this] {
-            auto made = std::make_unique<Form1>();
-            form = made.get();
-            return made;
-        });
+        status = vb::RunForm(
+            driver.drivers,
+            [this] {
+                auto made = std::make_unique<Form1>();
+                form = made.get();
+                return made;
+            },
+            settings);
         form = nullptr;
         errors = ::testing::internal::GetCapturedStderr();
         return status;
@@ -112,6 +119,8 @@ class Program {
 
     platform::HeadlessDriver driver;
     CallLog log;
+    // What the person running it chose (the words, a strip of their own).
+    platform::Settings settings;
     Form1* form = nullptr;  // while Run runs
     std::filesystem::path dir;
     int status = -1;

@@ -31,6 +31,10 @@
 #   start_program DIR              starts DIR's program (stderr to DIR/err) and waits for its
 #                                  window; sets pid and window
 
+# These scripts read the program's failures on its standard error (a file or a pipe), where
+# it would also show them in a message box no one is there to close.
+export TARNAVEL_NO_MESSAGE_BOX=1
+
 # A sanitizer build of the program: libraries SDL brings in keep a little memory until
 # the process ends (D-Bus), which is not the program's leak.
 printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"

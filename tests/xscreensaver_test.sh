@@ -14,7 +14,7 @@
 set -u
 program=${1:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
 window_giver=${2:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
-for tool in Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid; do
+for tool in Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid xmllint tesseract; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 as_user=()
@@ -73,6 +73,20 @@ banner_animates() {  # FILE SECS XWD_ARGS...
   done
   return 1
 }
+failure_drawn() {  # FILE XWD_ARGS...: within 3 s, white text that reads as a missing strip
+  local file=$1 i read=""
+  shift
+  for i in $(seq 30); do
+    if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
+      [ "$(convert "$file" -format '%[fx:round(255*maxima)]' info:)" -ge 250 ]; then
+      read=$(convert "$file" -scale 300% -colorspace gray -negate png:- | tesseract stdin stdout 2>/dev/null | tr '\n' ' ')
+      case $read in *"found:"*"beside the program"*) echo "  read: $read"; return 0 ;; esac
+    fi
+    sleep 0.1
+  done
+  echo "  read: $read"
+  return 1
+}
 # Whether process $pid ends within SECS; says how long it took.
 ends_within() {  # SECS
   local i t0
@@ -85,13 +99,34 @@ ends_within() {  # SECS
 }
 current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
 
+# --- The settings file xscreensaver-settings reads --------------------------------------
+# Only the elements the settings tool knows; a text field for the words and a file chooser
+# for the strip, each with the option the program reads; no frame rate box (it would do
+# nothing: the rate line is part of the picture).
+xml=$(dirname "$0")/../resources/tarnavel.xscreensaver.xml
+xpath() { xmllint --xpath "$1" "$xml" 2>/dev/null; }
+check "the settings file is well-formed XML" xmllint --noout "$xml"
+known='self::screensaver or self::command or self::boolean or self::number or self::select
+  or self::option or self::string or self::file or self::hgroup or self::vgroup
+  or self::_description or self::xscreensaver-text or self::xscreensaver-image or self::video'
+check "the settings file has only elements the settings tool knows" \
+  test "$(xpath "count(//*[not($known)])")" = 0
+check "the settings file runs the hack with --root" \
+  test "$(xpath 'string(/screensaver[@name="tarnavel"]/command/@arg)')" = --root
+check "the settings file has a text field for the words (--text %)" \
+  test "$(xpath 'count(/screensaver/string[@id="text"][@arg="--text %"][@_label])')" = 1
+check "the settings file has a file chooser for the strip (--texture %)" \
+  test "$(xpath 'count(/screensaver/file[@id="texture"][@arg="--texture %"][@_label])')" = 1
+check "the settings file offers no frame rate box" test "$(xpath 'count(//boolean)')" = 0
+
 # --- Run by the daemon ----------------------------------------------------------------
 # The hack the daemon runs: the program in a session of its own, so it hears the daemon's
 # SIGTERM only once, passed on here, whether the daemon signals this shell or its group.
 cat >"$work/hack.sh" <<EOF
 #!/usr/bin/env bash
 out=\$1
-setsid "$program" --root 2>>"\$out/err" &
+shift
+setsid "$program" --root "\$@" 2>>"\$out/err" &
 child=\$!
 trap 'kill -TERM \$child; touch "\$out/term"' TERM
 wait \$child
@@ -101,8 +136,9 @@ echo \$status >"\$out/status"
 EOF
 chmod 755 "$work/hack.sh"
 
-daemon_round() {  # DEPTH
-  local depth=$1 home=$work/home-$1 out=$work/out-$1 mode shot=$work/screen-$1.png i
+daemon_round() {  # DEPTH [NAME HACK_ARGS [failing]]: the hack's arguments as the settings tool writes them
+  local depth=$1 name="$1 bits${2:+, $2}" home=$work/home-${2:-$1} out=$work/out-${2:-$1} mode shot=$work/screen-${2:-$1}.png i
+  local hack_args=${3:-} failing=${4:-} want=0
   XVFB_SCREEN=1024x600x$depth xvfb_start || { echo "FAIL: no Xvfb at $depth bits"; failed=$((failed + 1)); return; }
   # A mode the program could switch to, were it to try.
   xrandr --newmode 640x480 25.18 640 656 752 800 480 490 492 525 -hsync -vsync 2>/dev/null
@@ -118,7 +154,7 @@ lock: False
 splash: False
 timeout: 1:00:00
 cycle: 0
-programs: $work/hack.sh $out \n
+programs: $work/hack.sh $out $hack_args \n
 EOF
   chmod 644 "$home/.xscreensaver"
   (cd "$home" && exec "${as_user[@]}" env HOME="$home" xscreensaver --no-splash >"$out/daemon.log" 2>&1) &
@@ -131,29 +167,60 @@ EOF
   done
   env HOME="$home" "${as_user[@]}" xscreensaver-command -activate >/dev/null 2>&1
   placed 1024 600
-  check "$depth bits: the banner is on the screen within 2 s of -activate, animating" \
-    banner_animates "$shot" 2 -root
-  check "$depth bits: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
-    test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
-  check "$depth bits: the screen keeps its mode while the hack runs ($(current_mode))" test "$(current_mode)" = "$mode"
+  if [ -n "$failing" ]; then
+    want=1
+    check "$name: the line and what to do are on the screen within 3 s of -activate" \
+      failure_drawn "$shot" -root
+    sleep 1
+    check "$name: the hack keeps showing it, no crash for the daemon to report" test ! -e "$out/status"
+  else
+    check "$name: the banner is on the screen within 2 s of -activate, animating" \
+      banner_animates "$shot" 2 -root
+    check "$name: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
+      test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
+    [ -n "$hack_args" ] && chosen_shown "$name" "$shot"
+  fi
+  check "$name: the screen keeps its mode while the hack runs ($(current_mode))" test "$(current_mode)" = "$mode"
   # The time is printed, not judged: a loaded machine (the sanitizer build beside other
   # tests) can hold the daemon itself past a second; 5 s only tells an end from a hang.
   local t0
   t0=$(date +%s%N)
   env HOME="$home" "${as_user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1
   for i in $(seq 50); do [ -e "$out/status" ] && break; sleep 0.1; done
-  echo "  $depth bits: ended $((($(date +%s%N) - t0) / 1000000)) ms after -deactivate"
-  check "$depth bits: the program ended after -deactivate" test -e "$out/status"
-  check "$depth bits: with status 0 (got $(cat "$out/status" 2>/dev/null))" test "$(cat "$out/status" 2>/dev/null)" = 0
-  check "$depth bits: the daemon sent SIGTERM" test -e "$out/term"
-  check "$depth bits: the program said nothing ($(head -c 300 "$out/err" 2>/dev/null))" test ! -s "$out/err"
-  check "$depth bits: the screen's mode is as it was ($(current_mode))" test "$(current_mode)" = "$mode"
+  echo "  $name: ended $((($(date +%s%N) - t0) / 1000000)) ms after -deactivate"
+  check "$name: the program ended after -deactivate" test -e "$out/status"
+  check "$name: with status $want (got $(cat "$out/status" 2>/dev/null))" test "$(cat "$out/status" 2>/dev/null)" = $want
+  check "$name: the daemon sent SIGTERM" test -e "$out/term"
+  if [ -n "$failing" ]; then
+    check "$name: the line went to the daemon's log too ($(head -c 300 "$out/err" 2>/dev/null))" \
+      test "$(grep -c 'File not found' "$out/err" 2>/dev/null)" -eq 1
+  else
+    check "$name: the program said nothing ($(head -c 300 "$out/err" 2>/dev/null))" test ! -s "$out/err"
+  fi
+  check "$name: the screen's mode is as it was ($(current_mode))" test "$(current_mode)" = "$mode"
   kill "$daemon" 2>/dev/null
   wait "$daemon" 2>/dev/null
   xvfb_stop
 }
 daemon_round 16
 daemon_round 24
+# The words and the strip chosen in the settings, passed as xscreensaver-settings writes
+# them: the value in double quotes where it holds a space.
+mkdir -m 755 "$work/my strips"
+convert -size 300x600 gradient:red-blue -type truecolor "BMP3:$work/my strips/red to blue.bmp"
+chmod 644 "$work/my strips/red to blue.bmp"
+chosen_shown() {  # NAME SHOT
+  local green words
+  green=$(convert "$2" -crop "$banner_geometry" +repage -channel G -separate -format '%[fx:round(255*maxima)]' info:)
+  check "$1: the banner shows the chosen strip, red to blue with no green (green up to $green)" \
+    test "$green" -eq 0 -a "$(region_max "$2" "$banner_geometry")" -gt 0
+  words=$(convert "$2" -crop "$banner_geometry" +repage -colorspace gray -threshold 3% -negate \
+    -bordercolor white -border 20 png:- | tesseract stdin stdout --psm 7 2>/dev/null | tr -d '\n')
+  check "$1: the banner reads \"Tarnavel Shop\" (read: \"$words\")" test "$words" = "Tarnavel Shop"
+}
+daemon_round 24 chosen '--text "Tarnavel Shop" --texture "'"$work"'/my strips/red to blue.bmp"'
+# A strip chosen that is not there: the daemon's own red box never comes up.
+daemon_round 24 missing-strip '--texture "'"$work"'/my strips/gone.bmp"' failing
 
 # --- The preview: another program's window, on a server without MIT-SHM -----------------
 XVFB_SCREEN=1024x768x24 XVFB_ARGS="-extension MIT-SHM" xvfb_start || exit 1
@@ -192,6 +259,40 @@ check "preview: the program ended at its window's destruction" ends_within 5
 wait_end
 check "preview: with status 0 (got $status)" test "$status" -eq 0
 check "preview: and said nothing ($(head -c 300 "$work/preview.err"))" test ! -s "$work/preview.err"
+
+# --- A missing strip in the hack's window: the line stays drawn there --------------------
+# White on black, legible at a preview's size, until SIGTERM or the window goes; status 1,
+# and the line on stderr too.
+mkdir -m 755 "$work/lone"
+cp "$program" "$work/lone/"
+lone=$work/lone/$(basename "$program")
+# One coproc at a time: the preview's window program ends with its input.
+given_pid=$GIVEN_PID
+eval "exec ${GIVEN[1]}>&-"
+wait "$given_pid" 2>/dev/null
+coproc SMALL { exec "$window_giver" 320 240; }
+started+=("$SMALL_PID")
+read -r -t 10 window <&"${SMALL[0]}"
+"$lone" --window-id "$window" 2>"$work/lone.err" &
+pid=$!
+started+=("$pid")
+check "missing strip: the 320x240 preview shows the line and what to do" failure_drawn "$work/lone.png" -id "$window"
+sleep 1
+check "missing strip: the hack keeps the window showing it" kill -0 "$pid"
+kill -TERM "$pid"
+check "missing strip: SIGTERM ends it" ends_within 5
+wait_end
+check "missing strip: with status 1 (got $status)" test "$status" -eq 1
+check "missing strip: and the line on stderr ($(head -c 300 "$work/lone.err"))" \
+  test "$(wc -l <"$work/lone.err")" -eq 1 -a "$(grep -c "File not found: $work/lone/texture.bmp" "$work/lone.err")" -eq 1
+"$lone" --window-id "$window" 2>/dev/null &
+pid=$!
+started+=("$pid")
+check "missing strip, again: drawn" failure_drawn "$work/lone.png" -id "$window"
+echo destroy >&"${SMALL[1]}"
+check "missing strip: the window's destruction ends it" ends_within 5
+wait_end
+check "missing strip: with status 1 (got $status)" test "$status" -eq 1
 
 # --- What goes wrong: one line, status 1 ---------------------------------------------------
 one_line_fails() {  # WHAT COMMAND...

@@ -20,7 +20,7 @@ class GivenWindowHost final : public Host {
     givenwindow::GivenWindowDisplay display_;
     PosixSystem system_;
     freetype::FreeTypeFonts fonts_;
-    platform::Drivers drivers_{&display_, &display_, &system_, &fonts_};
+    platform::Drivers drivers_{&display_, &display_, &system_, &fonts_, true};
 };
 
 }  // namespace

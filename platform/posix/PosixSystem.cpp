@@ -206,6 +206,7 @@ bool PosixSystem::TakeTerminationRequest() {
 void PosixSystem::ReportError(const std::string& line, Report) {
     // A terminal or a log is where a Linux program's words go, whatever their kind.
     std::fprintf(stderr, "%s\n", line.c_str());
+    if (show_) show_(line);
 }
 
 }  // namespace platform

@@ -40,6 +40,10 @@ class PosixSystem final : public System {
     bool TakeTerminationRequest() override;
     void ReportError(const std::string& line, Report kind) override;
 
+    // Also shows each reported line through `show` (after standard error), where a person
+    // may not see standard error; nullptr: standard error alone.
+    void AlsoShowReports(void (*show)(const std::string& line)) { show_ = show; }
+
     // Readable while a termination request is pending (until TakeTerminationRequest), so a
     // display driver can wait on it beside its own connection; -1 if it could not be made.
     int TerminationFd() const { return wake_; }
@@ -48,6 +52,7 @@ class PosixSystem final : public System {
     void DrainWake();
 
     bool watching_ = false;
+    void (*show_)(const std::string&) = nullptr;
     int wake_ = -1;  // an event counter: the signal handler adds, waits read
 };
 

@@ -2,8 +2,12 @@
 // belong to its window; POSIX system services; fonts from fontconfig and FreeType.
 #include "platform/Host.h"
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/freetype/FreeTypeFonts.h"
@@ -14,10 +18,21 @@ namespace platform {
 
 namespace {
 
+// Started from a desktop's menu, the program's standard error goes where no one looks: where
+// it is not a terminal, the line also goes into a message box, if a display can be had.
+// TARNAVEL_NO_MESSAGE_BOX keeps it to standard error, for scripts that read it.
+void ShowWhereSeen(const std::string& line) {
+    if (isatty(STDERR_FILENO) || std::getenv("TARNAVEL_NO_MESSAGE_BOX")) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tarnavel", line.c_str(), nullptr);
+}
+
 class SdlHost final : public Host {
   public:
     // A request to end cuts the display's waits short.
-    SdlHost() { display_.WakeOn(system_.TerminationFd()); }
+    SdlHost() {
+        display_.WakeOn(system_.TerminationFd());
+        system_.AlsoShowReports(ShowWhereSeen);
+    }
     const platform::Drivers& Drivers() override { return drivers_; }
 
   private:
@@ -35,10 +50,25 @@ class PosixConsole final : public Console {
             return std::strerror(errno);
         return {};
     }
-    void Fail(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void Fail(const std::string& line) override {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (!onlyStandardError_) ShowWhereSeen(line);
+    }
+    void KeepToStandardError() override { onlyStandardError_ = true; }
+
+  private:
+    bool onlyStandardError_ = false;
 };
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+Settings StoredSettings() {
+    return {};
+}
 
 std::string CheckProcessLimits() {
     return CheckLimits();

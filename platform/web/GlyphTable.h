@@ -32,6 +32,13 @@ struct TableFace {
     std::span<const TableRun> runs;
 };
 
+// The characters the table holds: printable ASCII, Latin-1 and Latin Extended-A (the words a
+// person chooses may hold any of them); every other one gets the face's missing glyph.
+struct TableRange {
+    char32_t first, last;
+};
+inline constexpr TableRange kTableRanges[] = {{0x20, 0x7E}, {0xA0, 0x17F}};
+
 // The table built into the program (the generated GlyphTable.cpp).
 std::span<const TableFace> ShippedFaces();
 

@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "platform/Clock.h"
+#include "platform/ErrorLine.h"
 
 // The page's side, in driver.js.
 extern "C" {
@@ -22,6 +21,8 @@ void web_presented(double convertAndPutMs);
 int web_page_folder(char* out, int size);
 int web_fetch(const char* url, double maxBytes, double* size, char* detail, int detailSize);
 void web_fetched(std::uint8_t* to);
+void web_report(const char* line);
+void web_note(const char* name, const char* line);
 }
 
 namespace platform::web {
@@ -39,6 +40,7 @@ WebDriver::~WebDriver() {
 void WebDriver::DoCreateWindow(const WindowDesc& desc) {
     if (!web_open()) throw DriverError("the page has no canvas with the id \"screen\"");
     windowCreated_ = true;
+    caption_ = desc.caption;
     activity_.Update({.shown = false, .minimised = web_hidden() != 0, .focused = true});
 }
 
@@ -78,7 +80,9 @@ void WebDriver::DoPresent(const FrameView& frame, const PresentOptions& options)
         throw DriverError("Present: the frame is not of the canvas's size");
     // Nothing below fails: the frame is shown or kept.
     ++presents_;
-    const double start = emscripten_get_now();
+    // A frame that changed nothing costs its wait and its count, no clock reads or puts.
+    const bool changed = !options.partial || !options.changed.empty();
+    const double start = changed ? emscripten_get_now() : 0;
     if (!options.partial) {
         Convert(frame, {0, 0, width_, height_});
         unshown_.AddWhole();
@@ -92,13 +96,15 @@ void WebDriver::DoPresent(const FrameView& frame, const PresentOptions& options)
     }
     // Away, the frame is kept and put when the tab is shown again.
     if (!Active()) return;
-    double spentMs = emscripten_get_now() - start;
+    double spentMs = changed ? emscripten_get_now() - start : 0;
     if (options.waitForRefresh && web_frame_due() && !web_hidden()) web_wait_frame();
     // The tab may have been hidden while the frame waited.
     if (web_hidden()) return;
-    const double putStart = emscripten_get_now();
-    PutUnshown();
-    spentMs += emscripten_get_now() - putStart;
+    if (!unshown_.Empty()) {
+        const double putStart = emscripten_get_now();
+        PutUnshown();
+        spentMs += emscripten_get_now() - putStart;
+    }
     web_presented(spentMs);
 }
 
@@ -156,7 +162,15 @@ std::vector<std::uint8_t> WebDriver::ReadFile(const std::string& path, std::size
 }
 
 void WebDriver::ReportError(const std::string& line, Report) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    web_report(line.c_str());
+}
+
+void WebDriver::PictureRead(const std::string& path, const Error& failure) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string line =
+        failure.Number() ? ErrorLine(caption_, Report::Failure, failure.Number(), failure.what())
+                         : "";
+    web_note(name.c_str(), line.c_str());
 }
 
 }  // namespace platform::web

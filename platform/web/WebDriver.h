@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Activity.h"
@@ -51,8 +52,11 @@ class WebDriver final : public Display, public Events, public System {
     // Nothing outside the page asks a page to end: closing it ends everything.
     void WatchTermination(bool) override {}
     bool TakeTerminationRequest() override { return false; }
-    // On the program's standard error, which the page shows once the program has ended.
+    // To the page, which shows it once the program has ended.
     void ReportError(const std::string& line, Report kind) override;
+    // A picture not read is a note beside the last frame (and on the console), with the line
+    // the program would end on; read, the note goes.
+    void PictureRead(const std::string& path, const Error& failure) override;
 
     static constexpr std::intptr_t kHandle = 0x3EB;
 
@@ -76,6 +80,7 @@ class WebDriver final : public Display, public Events, public System {
 
     TableFonts fonts_;
     bool windowCreated_ = false;
+    std::string caption_;
     int width_ = 0;
     int height_ = 0;
     Activity activity_;

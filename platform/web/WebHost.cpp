@@ -1,11 +1,26 @@
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "platform/Host.h"
 #include "platform/web/WebDriver.h"
 
+extern "C" int web_query(const char* name, char* out, int size);
+extern "C" void web_report(const char* line);
+
 namespace platform {
 
 namespace {
+
+// One parameter of the page's query, decoded; nothing where the page has none.
+std::optional<std::string> Query(const char* name) {
+    // Far more than words that fit the banner, or an address, take.
+    std::vector<char> value(8192);
+    const int bytes = web_query(name, value.data(), static_cast<int>(value.size()));
+    if (bytes == -1) return std::nullopt;
+    if (bytes < 0) throw DriverError(std::string("the page's \"") + name + "\" is too long");
+    return std::string(value.data(), static_cast<std::size_t>(bytes));
+}
 
 class WebHost final : public Host {
   public:
@@ -16,7 +31,7 @@ class WebHost final : public Host {
 };
 
 // The page gives the program no arguments, so nothing asks for an answer; a failed start's
-// line goes to standard error, which the page shows.
+// line goes to the page, which shows it.
 class WebConsole final : public Console {
   public:
     Options Style() const override { return Options::Posix; }
@@ -24,10 +39,20 @@ class WebConsole final : public Console {
         std::fputs(text.c_str(), stdout);
         return {};
     }
-    void Fail(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
+    void Fail(const std::string& line) override { web_report(line.c_str()); }
 };
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
+// The page's own words and strip: index.html?text=...&texture=... (a URL, fetched like
+// texture.bmp).
+Settings StoredSettings() {
+    return {Query("text"), Query("texture")};
+}
 
 std::string CheckProcessLimits() {
     return {};  // the browser's

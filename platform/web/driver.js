@@ -1,5 +1,7 @@
 // The page's side of the web driver (WebDriver.cpp): the canvas, animation frames, the
-// tab's visibility, clicks and fetching files. A waiting program is resumed by `wake`.
+// tab's visibility, clicks and fetching files. A waiting program is resumed by `wake`. What
+// the page does with the program's lines, a note, the loading line and the first frame is
+// its own (page.js: Module.report, note, loading, shown); a page without them still runs.
 mergeInto(LibraryManager.library, {
   $web: {
     canvas: null,
@@ -14,6 +16,9 @@ mergeInto(LibraryManager.library, {
     timer: 0,
     body: null,
     stats: {frames: 0, totalMs: 0, maxMs: 0},
+    tell: function (what) {
+      if (Module[what]) Module[what].apply(null, Array.prototype.slice.call(arguments, 1));
+    },
     // Why: 'frame' (an animation frame), 'hidden', 'event' (a click, the tab shown again) or
     // 'timeout'. A frame's wait ends on its animation frame or when the tab is hidden, which
     // gets none; a wait for events on anything but an animation frame.
@@ -119,6 +124,7 @@ mergeInto(LibraryManager.library, {
     if (!web.image || web.image.data.buffer !== HEAPU8.buffer || web.image.data.byteOffset !== rgba)
       web.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
     web.context.putImageData(web.image, 0, 0, x, y, width, height);
+    if (!web.stats.frames) web.tell('shown');
   },
 
   web_presented__deps: ['$web'],
@@ -128,6 +134,17 @@ mergeInto(LibraryManager.library, {
     web.stats.maxMs = Math.max(web.stats.maxMs, convertAndPutMs);
     web.frameDue = true;
     if (!web.frameRequest) web.frameRequest = requestAnimationFrame(web.onFrame);
+  },
+
+  // The page's query parameter UTF8ToString(name) (index.html?text=...&texture=...) as UTF-8
+  // in out: its length in bytes; -1 where the page has none, -2 where it does not fit.
+  web_query: function (name, out, size) {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name));
+    if (value === null) return -1;
+    var bytes = lengthBytesUTF8(value);
+    if (bytes >= size) return -2;
+    stringToUTF8(value, out, size);
+    return bytes;
   },
 
   web_page_folder: function (out, size) {
@@ -149,13 +166,17 @@ mergeInto(LibraryManager.library, {
         stringToUTF8(text, detail, detailSize);
         wakeUp(kind);
       }
-      fetch(UTF8ToString(url), {cache: 'no-store'}).then(function (response) {
+      var address = UTF8ToString(url), name = address.substring(address.lastIndexOf('/') + 1);
+      // Asked of the server every time (an unchanged file costs a 304), so a file replaced on
+      // the server is seen at the next read.
+      fetch(address, {cache: 'no-cache'}).then(function (response) {
         if (response.status === 404 || response.status === 410)
           return done(1, 'HTTP ' + response.status + ' ' + response.statusText);
         if (!response.ok) return done(3, 'HTTP ' + response.status + ' ' + response.statusText);
         var length = Number(response.headers.get('Content-Length'));
         if (length > maxBytes) return done(2, 'file too large (' + length + ' bytes)');
         var reader = response.body.getReader(), chunks = [], total = 0;
+        web.tell('loading', name, 0, length);
         function more() {
           return reader.read().then(function (part) {
             if (part.done) {
@@ -166,6 +187,7 @@ mergeInto(LibraryManager.library, {
               return done(0, '');
             }
             total += part.value.length;
+            web.tell('loading', name, total, length);
             if (total > maxBytes) {
               reader.cancel();
               return done(2, 'file too large (over ' + maxBytes + ' bytes)');
@@ -179,6 +201,18 @@ mergeInto(LibraryManager.library, {
         done(3, String(error && error.message || error));
       });
     });
+  },
+
+  web_report__deps: ['$web'],
+  web_report: function (line) {
+    var text = UTF8ToString(line);
+    if (Module['report']) Module['report'](text);
+    else err(text);
+  },
+
+  web_note__deps: ['$web'],
+  web_note: function (name, line) {
+    web.tell('note', UTF8ToString(name), UTF8ToString(line));
   },
 
   web_fetched__deps: ['$web'],

@@ -1,6 +1,7 @@
 // Writes the glyph table (GlyphTable.h) of the faces named on the command line, each as
 // FAMILY:POINTS, rasterised by the host's fonts driver: the characters the program draws
-// (printable ASCII: its three lines and the banner) and each face's missing glyph.
+// (kTableRanges: its three lines, and the banner's words, its own or a person's) and each
+// face's missing glyph.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,11 +13,10 @@
 #include <vector>
 
 #include "platform/HostFonts.h"
+#include "platform/web/GlyphTable.h"
 
 namespace {
 
-constexpr char32_t kFirst = 0x20;
-constexpr char32_t kLast = 0x7E;
 // Not a character, so no face has it: what it gets is the face's missing glyph.
 constexpr char32_t kNoCharacter = 0x10FFFF;
 
@@ -50,7 +50,9 @@ std::string WriteFace(std::ostream& out, int index, platform::Fonts& fonts,
           << runs.size() - first << "}";
         return g.str();
     };
-    for (char32_t code = kFirst; code <= kLast; ++code) glyphs << "    " << glyph(code) << ",\n";
+    for (const platform::web::TableRange& range : platform::web::kTableRanges)
+        for (char32_t code = range.first; code <= range.last; ++code)
+            glyphs << "    " << glyph(code) << ",\n";
     const std::string missing = glyph(kNoCharacter);
 
     out << "constexpr TableGlyph kGlyphs" << index << "[] = {\n" << glyphs.str() << "};\n";

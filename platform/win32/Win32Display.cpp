@@ -303,8 +303,20 @@ void Win32Display::GiveBack() {
 
 // ---- activation -------------------------------------------------------------------------
 
+void Win32Display::FollowParent() {
+    const HWND parent = GetParent(window_);
+    RECT pane{}, own{};
+    if (!parent || !GetClientRect(parent, &pane) || !GetClientRect(window_, &own)) return;
+    if (pane.right == own.right && pane.bottom == own.bottom) return;
+    MoveWindow(window_, 0, 0, pane.right, pane.bottom, FALSE);
+    ReadScreen();
+    dib_.NeedWhole();
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
 void Win32Display::UpdateActive() {
     if (!window_) return;
+    if (saver_.kind == SaverRequest::Kind::Preview) FollowParent();
     // Activated while minimised (Alt+Tab, the taskbar): come back to the screen.
     if (shown_ && appActive_ && exclusive_ && IsIconic(window_)) ::ShowWindow(window_, SW_RESTORE);
     // A preview's window, a child of another program's, is never activated itself.

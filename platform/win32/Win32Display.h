@@ -76,6 +76,8 @@ class Win32Display final : public Display, public Events {
     void PutDesktopModeBack();
     void CoverScreen();
     void ReadScreen();
+    // A preview fills its pane, which the settings dialog may resize at any time.
+    void FollowParent();
     void WaitForShown();
     void MeasureDwm();
 

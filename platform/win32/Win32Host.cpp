@@ -5,9 +5,12 @@
 #include "platform/win32/GdiFonts.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Display.h"
+#include "platform/win32/Win32Settings.h"
 #include "platform/win32/Win32System.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace platform {
 
@@ -17,7 +20,11 @@ class Win32Host final : public Host {
   public:
     explicit Win32Host(const SaverRequest& saver) : display_(system_.TerminationEvent()) {
         display_.ServeAsSaver(saver);
-        drivers_ = platform::Drivers{&display_, &display_, &system_, &fonts_};
+        // A saver's failure is drawn in its window, not put in a box over it.
+        const bool inWindow = saver.kind == SaverRequest::Kind::FullScreen ||
+                              saver.kind == SaverRequest::Kind::Preview;
+        drivers_ = platform::Drivers{&display_, &display_, &system_, &fonts_, inWindow};
+        if (inWindow) system_.boxes = false;
         // A message box over a 640 x 480 topmost window would be out of sight or unreadable.
         system_.beforeAlert = [this] {
             display_.GiveBack();
@@ -60,6 +67,29 @@ class Win32Console final : public Console {
 
 }  // namespace
 
+std::vector<std::string> ProgramArguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        throw DriverError("cannot read the command line: " + win32::SystemMessage(GetLastError()));
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        std::optional<std::string> arg = win32::NarrowStrict(wide[i]);
+        if (!arg) {
+            LocalFree(wide);
+            throw DriverError("argument " + std::to_string(i) +
+                              " is not valid text (an unpaired UTF-16 surrogate)");
+        }
+        args.push_back(std::move(*arg));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+Settings StoredSettings() {
+    return win32::ReadSettings();
+}
+
 std::string CheckProcessLimits() {
     return {};  // Windows grows the stack and handles as asked
 }
@@ -77,8 +107,7 @@ std::unique_ptr<Host> OpenSaverHost(const SaverRequest& request) {
     if (request.kind == Kind::Settings) {
         // Owned by the settings dialog that asked, where it is still there.
         const auto owner = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(request.window));
-        MessageBoxW(IsWindow(owner) ? owner : nullptr, L"Tarnavel has no settings.", L"Tarnavel",
-                    MB_OK | MB_ICONINFORMATION);
+        win32::RunSettingsDialog(IsWindow(owner) ? owner : nullptr);
         return nullptr;
     }
     if (request.kind == Kind::Quiet) return nullptr;

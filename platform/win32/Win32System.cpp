@@ -165,7 +165,7 @@ bool Win32System::TakeTerminationRequest() {
 void Win32System::ReportError(const std::string& line, Report) {
     std::fflush(stderr);
     // With a console or a redirect the line is there, and only there.
-    if (WriteStandard(Stream::Error, line + "\n")) return;
+    if (WriteStandard(Stream::Error, line + "\n") || !boxes) return;
     // Started from Explorer, a shortcut or `start` there is none: the program would otherwise
     // end without a word.
     std::wstring title = L"Tarnavel";

@@ -32,6 +32,9 @@ class Win32System final : public System {
     // Runs before a message box: gives the display back so the box can be seen, and returns
     // the box's title.
     std::function<std::wstring()> beforeAlert;
+    // Whether a line with no console to go to is shown in a box; a saver's window shows it
+    // instead.
+    bool boxes = true;
     // Shows the line and waits until it is dismissed: an error box (tests watch it instead).
     std::function<void(const std::string& line, const std::wstring& title)> showBox;
 

@@ -47,11 +47,14 @@ TEST(TableFonts, EveryShippedFaceIsTheFreeTypeDriversGlyphForGlyph) {
         EXPECT_EQ(got->Ascent(), want->Ascent());
         EXPECT_EQ(got->CellHeight(), want->CellHeight());
         EXPECT_EQ(got->Source(), want->Source());
-        for (char32_t code = 0x20; code <= 0x7E; ++code)
-            ExpectSame(Rasterise(*got, code), Rasterise(*want, code), code);
-        // Outside the table, a character the face has and one no face has.
+        // ASCII, Latin-1 and Latin Extended-A, which a person's words may hold.
+        for (char32_t code = 0x20; code <= 0x17F; ++code)
+            if (code < 0x7F || code >= 0xA0)
+                ExpectSame(Rasterise(*got, code), Rasterise(*want, code), code);
+        // Outside the table, characters the face has and one no face has.
         const Glyph missing = Rasterise(*want, 0x10FFFF);
-        for (char32_t code : {char32_t{0x1F}, char32_t{0x7F}, char32_t{0xE9}, char32_t{0x10FFFF}})
+        for (char32_t code : {char32_t{0x1F}, char32_t{0x7F}, char32_t{0x9F}, char32_t{0x180},
+                              char32_t{0x3A9}, char32_t{0x10FFFF}})
             ExpectSame(Rasterise(*got, code), missing, code);
     }
 }

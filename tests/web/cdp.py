@@ -2,6 +2,8 @@
 on 127.0.0.1 for the page. Shared by the page's test and its budget script."""
 
 import base64
+import email.utils
+import hashlib
 import http
 import http.server
 import json
@@ -17,11 +19,17 @@ import websocket
 
 class Server:
     """Serves `root` under every folder named in `folders`, each with its own answers for some
-    files: {name: bytes}, where b'' is a 404, an HTTPStatus that error, and a number announces
-    that many bytes and sends none. Counts the requests by path."""
+    files: {name: bytes}, where b'' is a 404, an HTTPStatus that error, a number announces
+    that many bytes and sends none, and a str serves the file as that Content-Type. The
+    answers may be changed while it serves. Counts the requests by path, and apart the ones
+    answered 304 (asked again by their date and ETag: files may be cached an hour, but never
+    used without asking, so the count shows every read)."""
 
     def __init__(self, root, folders):
+        self.folders = folders
         self.counts = {}
+        self.unchanged = {}
+        self.dates = {}
         lock = threading.Lock()
         outer = self
 
@@ -38,6 +46,10 @@ class Server:
                 if folder not in folders or '..' in name:
                     return self.send_error(404)
                 body = folders[folder].get(name)
+                types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'}
+                kind = types.get(os.path.splitext(name)[1], 'application/octet-stream')
+                if isinstance(body, str):
+                    kind, body = body, None
                 if isinstance(body, http.HTTPStatus):
                     return self.send_error(body)
                 if isinstance(body, int):
@@ -50,11 +62,26 @@ class Server:
                     body = open(file, 'rb').read() if os.path.isfile(file) else b''
                 if not body:
                     return self.send_error(404)
-                types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'}
+                tag = '"%s"' % hashlib.sha1(body).hexdigest()
+                with lock:
+                    # A date a minute on for every new body: HTTP/1.0 answers are asked
+                    # again by their date alone.
+                    modified = outer.dates.setdefault(tag, email.utils.formatdate(
+                        946684800 + 60 * len(outer.dates), usegmt=True))
+                if self.headers.get('If-None-Match', tag) == tag and self.headers.get('If-Modified-Since') == modified:
+                    with lock:
+                        outer.unchanged[path] = outer.unchanged.get(path, 0) + 1
+                    self.send_response(304)
+                    self.send_header('ETag', tag)
+                    self.send_header('Last-Modified', modified)
+                    self.end_headers()
+                    return
                 self.send_response(200)
-                self.send_header('Content-Type', types.get(os.path.splitext(name)[1], 'application/octet-stream'))
+                self.send_header('Content-Type', kind)
                 self.send_header('Content-Length', str(len(body)))
-                self.send_header('Cache-Control', 'no-store')
+                self.send_header('ETag', tag)
+                self.send_header('Last-Modified', modified)
+                self.send_header('Cache-Control', 'max-age=3600')
                 # Cross-origin isolated, so performance.now() has its finer resolution.
                 self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
                 self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')

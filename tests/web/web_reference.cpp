@@ -1,7 +1,9 @@
 // What the page must show, made by the same routines on the headless display with the glyphs
 // the page ships (the generated glyph table):
-//   web_reference frames DIR OUT.json  the first frame of a run whose strip is DIR/texture.bmp
-//                                      (16-bit, little-endian, base64) and the rate line for
+//   web_reference frames DIR OUT.json [WORDS]
+//                                      the first frame of a run whose strip is DIR/texture.bmp
+//                                      (16-bit, little-endian, base64), with WORDS as the
+//                                      person's words where given, and the rate line for
 //                                      every rate up to kMaxRate and "Checking" (1 bit a pixel)
 //   web_reference report DIR           runs the program on DIR; its report goes to stderr and
 //                                      its exit status is the program's
@@ -43,9 +45,10 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-int RunProgram(platform::HeadlessDriver& display, const std::string& dir) {
+int RunProgram(platform::HeadlessDriver& display, const std::string& dir,
+               const platform::Settings& settings = {}) {
     display.programDirectory = dir;
-    return vb::Run<Form1>(display.drivers);
+    return vb::Run<Form1>(display.drivers, settings);
 }
 
 // The rate line as the frame pass draws it, white on black, cut to the band.
@@ -60,13 +63,13 @@ std::string RateBand(const std::string& rate) {
     return Base64(bits);
 }
 
-int Frames(const std::string& dir, const char* out) {
+int Frames(const std::string& dir, const char* out, const platform::Settings& settings) {
     platform::HeadlessDriver display(platform::kRgb565, &ShippedFonts());
     display.onFlip = [](platform::HeadlessDriver& d, const platform::HeadlessDriver::Frame&) {
         if (d.flips == 1) d.PushEvent(platform::Event::Click);
     };
     display.keepFrames = true;
-    if (RunProgram(display, dir) != 0 || display.frames.empty()) {
+    if (RunProgram(display, dir, settings) != 0 || display.frames.empty()) {
         std::fprintf(stderr, "web_reference: the program showed no frame\n");
         return 1;
     }
@@ -89,7 +92,11 @@ int Frames(const std::string& dir, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "frames") == 0) return Frames(argv[2], argv[3]);
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "frames") == 0) {
+        platform::Settings settings;
+        if (argc == 5) settings.words = argv[4];
+        return Frames(argv[2], argv[3], settings);
+    }
     if (argc == 3 && std::strcmp(argv[1], "report") == 0) {
         platform::HeadlessDriver display(platform::kRgb565, &ShippedFonts());
         display.onFlip = [](platform::HeadlessDriver& d, const platform::HeadlessDriver::Frame&) {
@@ -97,6 +104,6 @@ int main(int argc, char** argv) {
         };
         return RunProgram(display, argv[2]);
     }
-    std::fprintf(stderr, "usage: web_reference frames DIR OUT.json | report DIR\n");
+    std::fprintf(stderr, "usage: web_reference frames DIR OUT.json [WORDS] | report DIR\n");
     return 2;
 }

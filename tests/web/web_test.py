@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The page in headless Chromium, served from 127.0.0.1 and driven over the DevTools protocol:
-its first frame against the headless display's, the animation and its rate line, a hidden
-tab, the click that ends it, a missing and a garbled strip, and the pages that say what is
-needed. Usage: web_test.py BUILD_DIR WEB_REFERENCE. Exit 77 when chromium or
-python3-websocket is missing."""
+the folder deployed, its first frame against the headless display's, the animation and its
+rate line, a hidden tab, the click that ends it, a missing and a garbled strip, the pages that
+say what is needed, the picture's scaling and name, the note when the strip is gone on coming
+back, the loading line, the strip asked again on a second visit, and the words and the strip
+a page asks for in its query. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
+cases, or those named). Exit 77 when chromium or python3-websocket is missing."""
 
 import base64
 import http
@@ -13,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 SKIP = 77
@@ -26,6 +29,9 @@ except ImportError as e:
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
+# The words a page's query asks for, and markup that must only ever be text.
+WORDS = 'Café Łódź Ærø'
+MARKUP = '<img src=x onerror="window.pwned=1">'
 # Past the program's limit for a strip: refused on its announced length, before any is read.
 HUGE = 100 << 20
 
@@ -51,6 +57,61 @@ INSTRUMENT = r'''(() => {
 })();'''
 
 
+# The files the page is, and nothing else beside them.
+PAGE_FILES = {'index.html', 'page.js', 'tarnavel.js', 'tarnavel.wasm', 'tarnavel.ico', 'texture.bmp'}
+
+# The strip gone when the tab comes back: how it is taken away, what the program would say.
+# The desktop's words for a file it may not read are the system's; here, the browser's.
+STRIP_GONE = {
+    '404': lambda run, url: run.native_report(b'').replace('{DIR}/texture.bmp', url),
+    'garbled': lambda run, url: run.native_report(GARBLED).replace('{DIR}/texture.bmp', url),
+    'offline': lambda run, url: "Tarnavel: error '75': Path/File access error: %s: Failed to fetch" % url,
+}
+
+# A frame as the window shows it, against the frame scaled to the canvas's place smoothly and
+# sampled (every pixel a block): each the mean difference per channel over the rate line's
+# band where the two differ. `shot` is a PNG of the window, `frame` the canvas's RGBA (base64
+# both).
+COMPARE_SCALED = r'''(async (shot, frame, band) => {
+  const canvas = document.getElementById('screen'), w = canvas.width, h = canvas.height;
+  const box = canvas.getBoundingClientRect(), scale = Math.min(box.width / w, box.height / h);
+  // The browser puts the picture on whole pixels, and smooths it bilinearly.
+  const left = Math.round(box.left + (box.width - w * scale) / 2);
+  const top = Math.round(box.top + (box.height - h * scale) / 2);
+  const bytes = s => Uint8ClampedArray.from(atob(s), c => c.charCodeAt(0));
+  const source = new OffscreenCanvas(w, h);
+  source.getContext('2d').putImageData(new ImageData(bytes(frame), w, h), 0, 0);
+  const image = await createImageBitmap(new Blob([bytes(shot)], {type: 'image/png'}));
+  const pixels = (draw) => {
+    const c = new OffscreenCanvas(image.width, image.height), g = c.getContext('2d');
+    draw(g);
+    return g.getImageData(0, 0, image.width, image.height).data;
+  };
+  const seen = pixels(g => g.drawImage(image, 0, 0));
+  const scaled = smooth => pixels(g => {
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, image.width, image.height);
+    g.imageSmoothingEnabled = smooth;
+    g.imageSmoothingQuality = 'low';
+    g.drawImage(source, left, top, w * scale, h * scale);
+  });
+  const [y0, y1] = [Math.floor(top + band[0] * scale), Math.ceil(top + (band[0] + band[2]) * scale)];
+  const [x0, x1] = [Math.floor(left), Math.ceil(left + band[1] * scale)];
+  const smooth = scaled(true), sharp = scaled(false), sums = {smooth: 0, sharp: 0};
+  let n = 0;
+  // Only where the two ways differ: elsewhere (black, the middle of wide strokes) both agree.
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++)
+      for (let k = 0, i = (y * image.width + x) * 4; k < 3; k++, i++)
+        if (Math.abs(smooth[i] - sharp[i]) > 16) {
+          sums.smooth += Math.abs(seen[i] - smooth[i]);
+          sums.sharp += Math.abs(seen[i] - sharp[i]);
+          n++;
+        }
+  return {smooth: sums.smooth / n, sharp: sums.sharp / n, scale: scale * devicePixelRatio, n: n};
+})'''
+
+
 def rgba_of_565(data):
     out = bytearray()
     for i in range(0, len(data), 2):
@@ -62,29 +123,44 @@ def rgba_of_565(data):
 
 class Run:
     def __init__(self, build, reference):
-        self.build = os.path.abspath(build)
+        # The page as it is deployed: its folder, which holds nothing else.
+        self.page = os.path.join(os.path.abspath(build), 'page')
         self.reference = reference
         self.out = os.path.join(build, 'test-output')
         os.makedirs(self.out, exist_ok=True)
         with tempfile.TemporaryDirectory() as folder:
             frames = os.path.join(folder, 'reference.json')
-            subprocess.run([reference, 'frames', build, frames], check=True)
+            subprocess.run([reference, 'frames', self.page, frames], check=True)
             self.expected = json.load(open(frames))
-        self.server = cdp.Server(build, {'ok': {}, 'missing': {'texture.bmp': b''},
-                                         'garbled': {'texture.bmp': GARBLED},
-                                         'huge': {'texture.bmp': HUGE},
-                                         'refused': {'texture.bmp': http.HTTPStatus.FORBIDDEN},
-                                         'nowasm': {'tarnavel.wasm': b''}})
+        strip = open(os.path.join(self.page, 'texture.bmp'), 'rb').read()
+        folders = {'ok': {}, 'missing': {'texture.bmp': b''},
+                   'chosen': {'texture.bmp': b'', 'strips/mine.bmp': strip},
+                   'garbled': {'texture.bmp': GARBLED},
+                   'huge': {'texture.bmp': HUGE},
+                   'refused': {'texture.bmp': http.HTTPStatus.FORBIDDEN},
+                   'nowasm': {'tarnavel.wasm': b''},
+                   'mistyped': {'tarnavel.wasm': 'text/plain', 'texture.bmp': b''},
+                   'revisited': {}, 'slow': {}}
+        folders.update({'gone-' + case: {} for case in STRIP_GONE})
+        self.server = cdp.Server(self.page, folders)
         self.browser = cdp.Browser()
 
     def close(self):
         self.browser.close()
         self.server.close()
 
-    def load(self, folder, script=INSTRUMENT):
+    def load(self, folder, script=INSTRUMENT, query=None):
         target, session = self.browser.open(script)
-        self.browser.send('Page.navigate', {'url': self.server.base + folder + '/'}, session)
+        url = self.server.base + folder + '/' + ('?' + urllib.parse.urlencode(query) if query else '')
+        self.browser.send('Page.navigate', {'url': url}, session)
         return target, session
+
+    def reference_first(self, words):
+        """The headless display's first frame with the person's words, base64."""
+        with tempfile.TemporaryDirectory() as folder:
+            frames = os.path.join(folder, 'reference.json')
+            subprocess.run([self.reference, 'frames', self.page, frames, words], check=True)
+            return json.load(open(frames))['first']
 
     def flips(self, session):
         return self.browser.evaluate(session, 'window.Module && Module.presentStats ? Module.presentStats.frames : 0')
@@ -133,21 +209,46 @@ class Run:
 
     def first_flip_is_the_headless_first_frame(self):
         _, session = self.load('ok')
+        return self.first_flip_is(session, self.expected['first'], 'web-first-frame-ACTUAL.ppm')
+
+    def first_flip_is(self, session, expected, name):
         first = self.browser.wait_for(session, 'window.__test?.first')
         if not first:
             return 'no frame was put within 10 s'
         got = base64.b64decode(first)
-        want = rgba_of_565(base64.b64decode(self.expected['first']))
+        want = rgba_of_565(base64.b64decode(expected))
         width = self.expected['width']
         if got == want:
             return None
         wrong = [i // 4 for i in range(0, min(len(got), len(want)), 4) if got[i:i + 4] != want[i:i + 4]]
-        actual = os.path.join(self.out, 'web-first-frame-ACTUAL.ppm')
+        actual = os.path.join(self.out, name)
         with open(actual, 'wb') as f:
             f.write(b'P6 %d %d 255\n' % (width, len(got) // 4 // width))
             f.write(bytes(b for i, b in enumerate(got) if i % 4 != 3))
         return '%d pixels differ, the first at (%d, %d); the canvas is in %s' % (
             len(wrong), wrong[0] % width, wrong[0] // width, actual) if wrong else 'sizes differ'
+
+    def query_words_and_strip_show(self):
+        # The folder has no texture.bmp: only the strip the query names can be shown.
+        _, session = self.load('chosen', query={'text': WORDS, 'texture': 'strips/mine.bmp'})
+        fault = self.first_flip_is(session, self.reference_first(WORDS), 'web-query-frame-ACTUAL.ppm')
+        if fault:
+            return fault
+        if self.server.count('/chosen/strips/mine.bmp') != 1 or self.server.count('/chosen/texture.bmp'):
+            return 'fetched %d of the query\'s strip and %d of texture.bmp' % (
+                self.server.count('/chosen/strips/mine.bmp'), self.server.count('/chosen/texture.bmp'))
+        return None
+
+    def query_words_are_never_markup(self):
+        _, session = self.load('ok', query={'text': MARKUP})
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
+        text = self.browser.evaluate(session, 'document.body.innerText').strip()
+        markup = self.browser.evaluate(session, 'document.querySelectorAll("img").length + '
+                                       '(window.pwned === undefined ? 0 : 100)')
+        if status != '1' or MARKUP not in text or markup != 0:
+            return 'status %r, the page says %r, %r elements or handlers from the words' % (
+                status, text, markup)
+        return None
 
     def titled_with_the_icon_as_favicon(self):
         _, session = self.load('ok')
@@ -297,6 +398,186 @@ class Run:
             return 'status %r, the page says %r' % (status, text)
         return None
 
+    def deployed_folder_holds_only_the_page(self):
+        found = set(os.listdir(self.page))
+        if found != PAGE_FILES:
+            return 'page/ holds %s besides and lacks %s' % (sorted(found - PAGE_FILES), sorted(PAGE_FILES - found))
+        return None
+
+    def without_javascript_the_text_shows_in_the_window(self):
+        _, session = self.browser.open()
+        self.browser.send('Emulation.setScriptExecutionDisabled', {'value': True}, session)
+        self.browser.send('Page.navigate', {'url': self.server.base + 'ok/'}, session)
+        # The text is in the window and nothing covers its middle.
+        seen = self.browser.wait_for(session, '''(() => {
+            const p = document.querySelector('noscript p'), r = p?.getBoundingClientRect();
+            if (!r || !r.width || r.bottom > innerHeight || r.right > innerWidth) return null;
+            const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+            return at === p || p.contains(at) ? p.textContent : null;
+        })()''', 5)
+        if not seen or 'needs JavaScript' not in seen:
+            return 'no text in the window with JavaScript off; the page shows %r' % self.browser.evaluate(
+                session, 'document.body.innerText')
+        return None
+
+    def scaled_smoothly_below_1_to_1_and_sharp_from_it(self):
+        top, width, height = self.expected['band']
+        for size, sharp in (((390, 844), False), ((1280, 960), True)):
+            _, session = self.browser.open()
+            self.browser.send('Emulation.setDeviceMetricsOverride', {
+                'width': size[0], 'height': size[1], 'deviceScaleFactor': 1, 'mobile': False}, session)
+            self.browser.send('Page.navigate', {'url': self.server.base + 'ok/'}, session)
+            if not self.wait_flips(session, 5):
+                return '%dx%d: fewer than 5 flips within 5 s' % size
+            # The band between two reads of the canvas, so the shot is of that frame's band.
+            for _ in range(5):
+                before = self.browser.pixels(session, 0, 0, 640, 480)
+                shot = self.browser.send('Page.captureScreenshot', {'format': 'png'}, session)['data']
+                after = self.browser.pixels(session, 0, 0, 640, 480)
+                rows = slice(top * 640 * 4, (top + height) * 640 * 4)
+                if before[rows] == after[rows]:
+                    break
+            else:
+                return '%dx%d: the rate line changed under every screenshot' % size
+            got = self.browser.evaluate(session, '%s(%s, %s, %s)' % (
+                COMPARE_SCALED, json.dumps(shot), json.dumps(base64.b64encode(before).decode()),
+                json.dumps([top, width, height])))
+            want, other = ('sharp', 'smooth') if sharp else ('smooth', 'sharp')
+            if not got['n'] or got[want] * 2 > got[other]:
+                return '%dx%d (scale %.2f): the rate line differs from the frame scaled %s by %.1f, %s by %.1f' % (
+                    size + (got['scale'], want, got[want] or 0, other, got[other] or 0))
+        return None
+
+    def mistyped_wasm_and_missing_strip_show_only_the_error_line(self):
+        _, session = self.load('mistyped')
+        status = self.browser.wait_for(session, 'document.body?.dataset.status', 5)
+        text = self.browser.evaluate(session, 'document.body.innerText').strip()
+        want = self.native_report(b'').replace('{DIR}', self.server.base + 'mistyped')
+        if status != '1' or text != want:
+            return 'status %r, the page says %r, not %r' % (status, text, want)
+        warnings = [' '.join(str(a.get('value')) for a in e['args'])
+                    for e in self.browser.page_events(session, 'Runtime.consoleAPICalled') if e['type'] == 'warning']
+        if not any('text/plain' in w and 'application/wasm' in w for w in warnings):
+            return 'the console was not told of the type: %r' % warnings
+        return None
+
+    def canvas_is_named(self):
+        _, session = self.load('ok')
+        if not self.wait_flips(session, 1):
+            return 'no flip within 5 s'
+        document = self.browser.send('DOM.getDocument', {}, session)['root']['nodeId']
+        canvas = self.browser.send('DOM.querySelector', {'nodeId': document, 'selector': '#screen'}, session)['nodeId']
+        node = self.browser.send('Accessibility.getPartialAXTree', {'nodeId': canvas, 'fetchRelatives': False},
+                                 session)['nodes'][0]
+        role, name = node.get('role', {}).get('value'), node.get('name', {}).get('value', '')
+        if role != 'image' or not name.startswith('Tarnavel: '):
+            return 'the canvas is a %r named %r' % (role, name)
+        return None
+
+    def come_back(self, target, session, offline=False):
+        """Hides the tab and shows it again, which reads the strip; whether the server saw the
+        read (offline, none can reach it: whether the tab was shown)."""
+        path = '/%s/texture.bmp' % self.browser.evaluate(session, 'location.pathname.split("/")[1]')
+        fetched = self.server.count(path)
+        other, _ = self.browser.open()
+        self.browser.send('Target.activateTarget', {'targetId': other})
+        self.browser.wait_for(session, 'document.hidden', 3)
+        self.browser.send('Target.activateTarget', {'targetId': target})
+        self.browser.send('Target.closeTarget', {'targetId': other})
+        if offline:
+            return bool(self.browser.wait_for(session, '!document.hidden', 3))
+        deadline = time.time() + 5
+        while self.server.count(path) == fetched and time.time() < deadline:
+            time.sleep(0.02)
+        return self.server.count(path) > fetched
+
+    def strip_gone_on_return_is_a_note_beside_the_picture(self):
+        note = 'document.getElementById("note")'
+        for case, words in STRIP_GONE.items():
+            folder = 'gone-' + case
+            url = self.server.base + folder + '/texture.bmp'
+            target, session = self.load(folder)
+            if not self.wait_flips(session, 5):
+                return '%s: fewer than 5 flips within 5 s' % case
+
+            def take(gone):
+                if case == 'offline':
+                    self.browser.send('Network.enable', {}, session)
+                    self.browser.send('Network.emulateNetworkConditions', {
+                        'offline': gone, 'latency': 0, 'downloadThroughput': -1, 'uploadThroughput': -1}, session)
+                else:
+                    self.server.folders[folder]['texture.bmp'] = (b'' if case == '404' else GARBLED) if gone else None
+            want = words(self, url)
+            # Gone, back, and gone again: the note comes, goes once the strip is read, and comes back.
+            for gone in (True, False, True):
+                take(gone)
+                if not self.come_back(target, session, case == 'offline' and gone):
+                    return '%s: the strip was not read on coming back' % case
+                if gone:
+                    text = self.browser.wait_for(session, '!%s.hidden && %s.textContent' % (note, note), 3)
+                    if not text or want not in text.split('\n') or 'click' not in text:
+                        return '%s: the note says %r, not the line %r and that a click ends it' % (case, text, want)
+                    apart = self.browser.evaluate(session, '''(() => {
+                        const n = %s.getBoundingClientRect(), c = document.getElementById('screen');
+                        const b = c.getBoundingClientRect(), s = Math.min(b.width / c.width, b.height / c.height);
+                        const top = b.top + (b.height - c.height * s) / 2;
+                        return n.bottom <= top || n.top >= top + c.height * s;
+                    })()''' % note)
+                    if not apart:
+                        return '%s: the note covers the picture' % case
+                elif not self.browser.wait_for(session, note + '.hidden', 3) or not self.wait_flips(session, 5):
+                    return '%s: the note stayed, or no flips, once the strip was read again' % case
+            logged = [' '.join(str(a.get('value')) for a in e['args'])
+                      for e in self.browser.page_events(session, 'Runtime.consoleAPICalled') if e['type'] == 'error']
+            if want not in logged:
+                return '%s: the console was not told %r: %r' % (case, want, logged)
+            for kind in ('mousePressed', 'mouseReleased'):
+                self.browser.send('Input.dispatchMouseEvent',
+                                  {'type': kind, 'x': 200, 'y': 300, 'button': 'left', 'clickCount': 1}, session)
+            status = self.browser.wait_for(session, 'document.body?.dataset.status', 3)
+            take(False)
+            if status != '0':
+                return '%s: status %r after the click' % (case, status)
+        return None
+
+    def slow_link_shows_progress_before_the_first_frame(self):
+        _, session = self.browser.open(INSTRUMENT)
+        self.browser.send('Network.enable', {}, session)
+        self.browser.send('Network.emulateNetworkConditions', {
+            'offline': False, 'latency': 400, 'downloadThroughput': 250 * 1024, 'uploadThroughput': -1}, session)
+        self.browser.send('Page.navigate', {'url': self.server.base + 'slow/'}, session)
+        lines = []
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            seen = self.browser.evaluate(session, '[document.getElementById("progress")?.hidden === false ? '
+                                         'document.getElementById("progress").textContent : null, '
+                                         '!!window.__test?.first]')
+            if seen[1]:
+                break
+            if seen[0] and (not lines or lines[-1] != seen[0]):
+                lines.append(seen[0])
+            time.sleep(0.05)
+        else:
+            return 'no frame within 20 s'
+        if not self.browser.evaluate(session, 'document.getElementById("progress").hidden'):
+            return 'the progress line stayed after the first frame'
+        for name in ('tarnavel.wasm', 'texture.bmp'):
+            counts = [line for line in lines if line.startswith('Loading %s: ' % name) and ' of ' in line]
+            if len(counts) < 2:
+                return 'no progress for %s; the lines were %r' % (name, lines)
+        return None
+
+    def second_visit_revalidates_the_strip(self):
+        path = '/revisited/texture.bmp'
+        for visit in (1, 2):
+            _, session = self.load('revisited')
+            if not self.wait_flips(session, 2):
+                return 'visit %d: fewer than 2 flips within 5 s' % visit
+        if self.server.count(path) != 2 or self.server.unchanged.get(path, 0) != 1:
+            return '%d reads of the strip in two visits, %d of them asked again and answered 304; not 2 and 1' % (
+                self.server.count(path), self.server.unchanged.get(path, 0))
+        return None
+
     def says_what_is_needed(self, url, script, needed):
         _, session = self.browser.open(script)
         self.browser.send('Page.navigate', {'url': url}, session)
@@ -304,7 +585,7 @@ class Run:
         return None if text and needed in text else 'the page says %r' % text
 
     def from_a_file_it_asks_for_a_server(self):
-        return self.says_what_is_needed('file://' + os.path.join(self.build, 'index.html'), None,
+        return self.says_what_is_needed('file://' + os.path.join(self.page, 'index.html'), None,
                                         'needs to be served by a web server')
 
     def without_webassembly_it_says_so(self):
@@ -313,6 +594,7 @@ class Run:
 
 
 CASES = [
+    Run.deployed_folder_holds_only_the_page,
     Run.first_flip_is_the_headless_first_frame,
     Run.titled_with_the_icon_as_favicon,
     Run.animates_at_the_browser_rate_putting_only_what_changed,
@@ -323,23 +605,33 @@ CASES = [
     Run.garbled_strip_is_reported,
     Run.huge_strip_is_refused_unread,
     Run.refused_strip_is_an_access_error,
+    Run.query_words_and_strip_show,
+    Run.query_words_are_never_markup,
     Run.without_its_wasm_it_says_so,
     Run.from_a_file_it_asks_for_a_server,
     Run.without_webassembly_it_says_so,
+    Run.without_javascript_the_text_shows_in_the_window,
+    Run.scaled_smoothly_below_1_to_1_and_sharp_from_it,
+    Run.mistyped_wasm_and_missing_strip_show_only_the_error_line,
+    Run.canvas_is_named,
+    Run.strip_gone_on_return_is_a_note_beside_the_picture,
+    Run.slow_link_shows_progress_before_the_first_frame,
+    Run.second_visit_revalidates_the_strip,
 ]
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         print(__doc__)
         return 2
+    cases = [c for c in CASES if not sys.argv[3:] or c.__name__ in sys.argv[3:]]
     if not cdp.find_chromium():
         print('skipped: no chromium')
         return SKIP
     run = Run(sys.argv[1], sys.argv[2])
     failed = 0
     try:
-        for case in CASES:
+        for case in cases:
             start = time.time()
             try:
                 fault = case(run)
