@@ -3,7 +3,9 @@
 # Xvfb (pixman renderer), at output scale 1 and 2. After 5 s it measures for 20 s the
 # processor time of the program, of weston and of the Xvfb under it (from /proc/PID/stat),
 # reads the rate line from a screenshot, then lets another client (weston-terminal) take
-# the focus and measures again, away. Prints one table; asserts nothing.
+# the focus and measures again, away. Then weston's own GL renderer (llvmpipe): the program
+# shown, and beside it in the same weston what a full-screen animating shm client
+# (weston-simple-shm -f) costs it. Prints one table; asserts nothing.
 #
 # Usage: bench/wayland_cpu.sh [PROGRAM] [SECONDS]   (default build/default/tarnavel, 20)
 set -uo pipefail
@@ -62,6 +64,30 @@ for scale in 1 2; do
   program_pid=
   weston_stop
 done
+
+# weston's GL renderer: the program, then the reference client in the same compositor.
+weston_start 1 gl || exit 1
+weston_env "$WL_SOCKET"
+"${WL_ENV[@]}" "$program" 2>/dev/null &
+program_pid=$!
+sleep 5
+read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
+weston_shot "$WL_RUNTIME/shot.png"
+rate=$(weston_rate "$WL_RUNTIME/shot.png")
+rows+=("$(printf '| weston GL x1, shown | %s | %s | %s | %s | %s |' "${rate:-?}" "$prog" "$comp" "$xs" \
+  "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null
+program_pid=
+"${WL_ENV[@]}" weston-simple-shm -f >/dev/null 2>&1 &
+other_pid=$!
+sleep 5
+read -r prog comp xs < <(measure "$other_pid" "$WESTON_PID" "$XVFB_PID")
+rows+=("$(printf '| weston GL x1, weston-simple-shm -f instead | - | (%s) | %s | %s | - |' "$prog" "$comp" "$xs")")
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+other_pid=
+weston_stop
 
 echo "| display | rate line (fps) | program % | weston % | Xvfb % | program + weston % |"
 echo "|---|---|---|---|---|---|"

@@ -3,8 +3,10 @@
 # shellcheck disable=SC2034
 # A Wayland compositor of our own (weston, pixman renderer) nested in a virtual X server, for
 # scripts that run the program on Wayland. Source it, then:
-#   weston_start [SCALE]      Xvfb, then weston on it with a 640x480 output at SCALE (1); sets
-#                             WL_RUNTIME, WL_SOCKET, WL_XDISPLAY, WESTON_PID, XVFB_PID
+#   weston_start [SCALE [RENDERER]]  Xvfb, then weston on it with a 640x480 output at SCALE (1),
+#                             drawn by RENDERER: pixman (the default) or gl (weston's own
+#                             default, llvmpipe here); sets WL_RUNTIME, WL_SOCKET, WL_XDISPLAY,
+#                             WESTON_PID, XVFB_PID
 #   weston_start_seatless     a second weston, headless: no input devices, so no seat
 #   weston_stop               end what weston_start* started (safe to call twice)
 #   weston_env [SOCKET]       sets WL_ENV to the env command that runs a program as a client of
@@ -28,6 +30,8 @@ WESTON_SEATLESS_PID=""
 
 weston_start() {
   WL_SCALE=${1:-1}
+  local renderer=(--use-pixman)
+  [ "${2:-pixman}" = gl ] && renderer=()
   WL_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/wl-XXXXXX") || return 1
   chmod 700 "$WL_RUNTIME"
   WL_SOCKET="tarnavel-wl-$$-$WL_SCALE"
@@ -38,7 +42,7 @@ weston_start() {
   }
   WL_XDISPLAY=$DISPLAY
   if [ -n "$had" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
-  DISPLAY=$WL_XDISPLAY XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so --use-pixman \
+  DISPLAY=$WL_XDISPLAY XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so "${renderer[@]}" \
     --socket="$WL_SOCKET" --width=640 --height=480 --scale="$WL_SCALE" --idle-time=0 \
     >"$WL_RUNTIME/weston.log" 2>&1 &
   WESTON_PID=$!

@@ -63,30 +63,36 @@ class X11ErrorPolicy : public ::testing::Test {
     XErrorHandler policy_ = nullptr;
 };
 
-TEST_F(X11ErrorPolicy, WindowsGoneAfterTheEndBeganAreLetPassAllElseGoesToSdl) {
+TEST_F(X11ErrorPolicy, WindowsGoneAfterTheEndBeganOrNotOursAreLetPassAllElseGoesToSdl) {
     struct Case {
         const char* name;
         int code, request;
-        bool ending, chained;
+        bool ending, tolerant, chained;
     };
     const Case cases[] = {
-        {"frame window gone while running", BadWindow, X_TranslateCoords, false, true},
-        {"drawable gone while running", BadDrawable, X_CopyArea, false, true},
-        {"frame window gone while ending", BadWindow, X_TranslateCoords, true, false},
-        {"window gone while ending", BadWindow, X_GetProperty, true, false},
-        {"drawable gone while ending", BadDrawable, X_CopyArea, true, false},
-        {"bad match while ending", BadMatch, X_SetInputFocus, true, true},
-        {"bad value while ending", BadValue, X_ConfigureWindow, true, true},
-        {"bad access while running", BadAccess, X_GrabButton, false, true},
-        {"no memory while ending", BadAlloc, X_CreatePixmap, true, true},
+        {"frame window gone while running", BadWindow, X_TranslateCoords, false, false, true},
+        {"drawable gone while running", BadDrawable, X_CopyArea, false, false, true},
+        {"frame window gone while ending", BadWindow, X_TranslateCoords, true, false, false},
+        {"window gone while ending", BadWindow, X_GetProperty, true, false, false},
+        {"drawable gone while ending", BadDrawable, X_CopyArea, true, false, false},
+        {"bad match while ending", BadMatch, X_SetInputFocus, true, false, true},
+        {"bad value while ending", BadValue, X_ConfigureWindow, true, false, true},
+        {"bad access while running", BadAccess, X_GrabButton, false, false, true},
+        {"no memory while ending", BadAlloc, X_CreatePixmap, true, true, true},
+        {"another's window gone while asked about", BadWindow, X_GetWindowAttributes, false, true,
+         false},
+        {"focus asked before the map", BadMatch, X_SetInputFocus, false, true, false},
+        {"bad value while tolerant", BadValue, X_ConfigureWindow, false, true, true},
     };
     ASSERT_NE(policy_, SdlsHandler) << "the policy is not in front of SDL's handler";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         x11::SetEnding(c.ending);
+        x11::SetTolerant(c.tolerant);
         EXPECT_EQ(x11::Ending(), c.ending);
         EXPECT_EQ(Chained(c.code, c.request), c.chained);
     }
+    x11::SetTolerant(false);
 }
 
 TEST_F(X11ErrorPolicy, EveryStartBeginsRunningAndTheEndPutsBackWhatWasThere) {

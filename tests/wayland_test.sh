@@ -182,6 +182,15 @@ for scale in 1 2; do
     check "later frames only where they changed, each asking for a frame callback" \
       awk 'NR == 1 { frames = $1 } NR > 1 && $1 == frames { n++; if ($2 != 1 || $3 > 307200 / 10) bad++ }
         END { exit !(n >= 20 && !bad) }' "$work/damage.txt"
+    # The frames' surface is opaque, so the compositor draws nothing beneath it (SDL's
+    # surface); that one is committed only for the backdrop, never with each frame.
+    frames=$(awk 'NR == 1 { print $1 }' "$work/damage.txt")
+    check "the frames' surface is opaque" \
+      grep -q -- "-> wl_surface@$frames\.set_opaque_region(wl_region@" "$work/protocol.log"
+    # shellcheck disable=SC2016 # awk's fields
+    check "SDL's surface is not committed with the frames" \
+      awk -v f="$frames" '$1 != f { n++ } END { print "  " n + 0 " damaged commits of other surfaces"; exit !(n <= 3) }' \
+      "$work/damage.txt"
     # The compositor goes away under the program: one line and 1, as when an X server does.
     check "started again for the compositor's end" start_program
     kill -KILL "$WESTON_PID"

@@ -34,6 +34,9 @@ void SdlDisplay::ComeBack() {
     if (!exclusive_) return;
     EnterFullScreen();
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+    // Above every other window again, the manager's panels too: a manager whose focus follows
+    // the pointer would otherwise hand the focus to a window the mode switch moved under it.
+    SDL_RaiseWindow(window_);
 }
 
 }  // namespace platform::sdl

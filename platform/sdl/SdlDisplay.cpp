@@ -29,6 +29,8 @@ namespace {
 
 // How often, while shown, the screen is asked whether it still shows the mode.
 constexpr std::int64_t kModeCheckNs = 500'000'000;
+// How long after taking full screen the window manager is made to note it.
+constexpr std::int64_t kFullScreenSettleNs = 3'000'000'000;
 
 // SDL's drivers, in the order it would try them; the choice is DriverChoice's.
 DriverPlan PlanSdlDrivers() {
@@ -202,6 +204,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
         format_ = kRgb555;
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
+    x11::WatchFront(window_);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
@@ -222,9 +225,9 @@ void SdlDisplay::DoShowWindow() {
     SDL_RaiseWindow(window_);
     // Without a window manager nobody else hands out the focus; elsewhere this may be
     // refused, which is fine.
-    SDL_SetWindowInputFocus(window_);
+    x11::TakeInputFocus(window_);
     WindowState state = activity_.State();
-    state.shown = state.focused = true;
+    state.shown = state.focused = focusHeard_ = true;
     state.minimised = false;
     Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.
@@ -309,7 +312,16 @@ void SdlDisplay::DoPresent(const FrameView& frame, const PresentOptions& options
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
     }
-    if (modeSet_ && MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) HoldMode();
+    if (MonotonicNs() - modeCheckedNs_ >= kModeCheckNs) {
+        // Only just after taking full screen: later a manager may take it away to give
+        // another window the focus, and asking again would take that focus back.
+        if (onX11_ && fullScreen_ != FullScreen::Off &&
+            MonotonicNs() - fullScreenAtNs_ < kFullScreenSettleNs && Focused() &&
+            x11::HoldsInputFocus(window_))
+            x11::AskFullScreenAgain(window_);
+        UpdateShownArea();
+        HoldMode();
+    }
     Draw(frame, changed, all, options.waitForRefresh);
     pacer_.Presented(MonotonicNs());
 }
@@ -386,6 +398,12 @@ void SdlDisplay::GiveBackDesktop() {
     if (desktopMoved_) guardian_.PutBack();
 }
 
+void SdlDisplay::UpdateShownArea() {
+    Rect area;
+    if (!onX11_ || !x11::ShownArea(window_, &area)) area = {};
+    surface_->SetShownArea(area);
+}
+
 void SdlDisplay::RefreshHandle() {
     handle_ = x11::WindowId(window_);
     if (handle_ == 0) handle_ = static_cast<std::intptr_t>(windowId_);
@@ -401,7 +419,8 @@ void SdlDisplay::EnterFullScreen() {
     path_ = PresentPath::Undecided;
     // A compositor switches no modes for a client: the presenter scales to its output. Xwayland
     // would pretend to, scaling the window itself, aspect lost.
-    if (wayland_ || onXwayland_) modeRefused_ = true;
+    // Nor is the one output of a screen split into monitors switched: all would shrink.
+    if (wayland_ || onXwayland_ || x11::SplitScreen(window_)) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         NoteDesktop();
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
@@ -447,6 +466,7 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
                                              : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
         return false;
     fullScreen_ = kind;
+    fullScreenAtNs_ = MonotonicNs();
     return true;
 }
 
@@ -475,6 +495,7 @@ void SdlDisplay::DecidePath(int width, int height) {
     pathWidth_ = width;
     pathHeight_ = height;
     kept_.WholeAgain();
+    UpdateShownArea();
     if (wayland_) {
         path_ = PresentPath::Wayland;
         return;

@@ -117,6 +117,11 @@ class SdlDisplay final : public Display, public Events {
     void GiveBackDesktop();
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
+    // The focus as SDL last told it, less another window put in front (X11).
+    bool Focused() const;
+    void UpdateFocus();
+    // What the screen shows of the window, for the window surface to place frames in.
+    void UpdateShownArea();
 
     bool videoUp_ = false;
     Invisible invisible_;
@@ -141,6 +146,7 @@ class SdlDisplay final : public Display, public Events {
     // mode is the guardian's to put back (SDL knows only the one it saw at its start).
     bool desktopMoved_ = false;
     std::int64_t modeCheckedNs_ = 0;
+    std::int64_t fullScreenAtNs_ = 0;  // when the window last asked for full screen
 
     PresentPath path_ = PresentPath::Undecided;
     int pathWidth_ = 0, pathHeight_ = 0;
@@ -155,6 +161,7 @@ class SdlDisplay final : public Display, public Events {
     KeptFrame kept_;
 
     Activity activity_;
+    bool focusHeard_ = false;  // the focus SDL reported last
     bool leftPressed_ = false;
     int wakeFd_ = -1;
     int connectionFd_ = -1;  // the window's X connection, once the window is made

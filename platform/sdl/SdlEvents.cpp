@@ -8,6 +8,7 @@
 
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/WaylandPresenter.h"
+#include "platform/sdl/X11Quirks.h"
 
 namespace platform::sdl {
 
@@ -38,6 +39,9 @@ void SdlDisplay::WaitForEvent(int timeoutMs) {
 
 bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
     switch (e.type) {
+        case SDL_SYSWMEVENT:
+            if (x11::FocusNews(e)) UpdateFocus();
+            return false;
         case SDL_QUIT:
             // SDL on Wayland says quit when the compositor goes: not a request to end.
             if (wayland_ && wayland_->ConnectionLost())
@@ -78,9 +82,13 @@ void SdlDisplay::OnWindowEvent(int kind) {
     switch (kind) {
         case SDL_WINDOWEVENT_SHOWN: {
             // Under X without a window manager a shown window may never hear that it has
-            // the focus, so it is taken to have it until told otherwise.
+            // the focus, so it is taken to have it until told otherwise. A window manager
+            // says so, or has given it already.
+            focusHeard_ = focusHeard_ || !onX11_ || !x11::WindowManagerRuns(window_) ||
+                          x11::HoldsInputFocus(window_);
             WindowState state = activity_.State();
-            state.shown = state.focused = true;
+            state.shown = true;
+            state.focused = Focused();
             Track(activity_.Update(state));
             break;
         }
@@ -99,11 +107,20 @@ void SdlDisplay::OnWindowEvent(int kind) {
             Track(activity_.SetMinimised(false));
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Track(activity_.SetFocused(true));
+            focusHeard_ = true;
+            UpdateFocus();
             modeCheckedNs_ = 0;  // the one that had the focus may have left its mode behind
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            Track(activity_.SetFocused(false));
+            focusHeard_ = false;
+            UpdateFocus();
+            break;
+        case SDL_WINDOWEVENT_TAKE_FOCUS:
+            UpdateFocus();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MOVED:
+            UpdateShownArea();
             break;
         default:
             break;
@@ -123,6 +140,14 @@ void SdlDisplay::OnWindowEvent(int kind) {
         kept_.WholeAgain();
         ShowKeptFrame();
     }
+}
+
+bool SdlDisplay::Focused() const {
+    return focusHeard_ && !(onX11_ && x11::OtherInFront(window_));
+}
+
+void SdlDisplay::UpdateFocus() {
+    Track(activity_.SetFocused(Focused()));
 }
 
 void SdlDisplay::OnActivityChange() {

@@ -44,6 +44,7 @@ bool SurfacePresenter::Fits(int width, int height) const {
     int windowW = 0, windowH = 0;
     SDL_GetWindowSize(window_, &windowW, &windowH);
     if (windowW != width || windowH != height ||
+        !(area_.Empty() || area_ == Rect{0, 0, width, height}) ||
         SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window_)) != 2)
         return false;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -58,7 +59,14 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
     ScalerTarget target = TargetOf(surface, format_);
     if (target.bytesPerPixel == 0) return false;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) Fail("cannot show the frame");
-    target.pixels = surface->pixels;
+    // Only what the screen shows of the window is the scaler's.
+    Rect shown = Clip(area_, surface->w, surface->h);
+    if (shown.Empty()) shown = {0, 0, surface->w, surface->h};
+    target.pixels = static_cast<char*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(shown.top) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(shown.left) * target.bytesPerPixel;
+    target.width = shown.right - shown.left;
+    target.height = shown.bottom - shown.top;
     // A new surface (the window was resized, or made anew) holds nothing of ours yet.
     if (surface != surface_ || !scaler_.Fits(frame.width, frame.height, target)) {
         scaler_.Configure(frame.width, frame.height, format_, target);
@@ -73,7 +81,7 @@ bool SurfacePresenter::Present(const FrameView& frame, std::span<const Rect> cha
     SDL_Rect rects[Scaler::kMaxRects];
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const Rect& r = drawn[i];
-        rects[i] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+        rects[i] = {shown.left + r.left, shown.top + r.top, r.right - r.left, r.bottom - r.top};
     }
     if (SDL_UpdateWindowSurfaceRects(window_, rects, static_cast<int>(drawn.size())) != 0)
         Fail("cannot show the frame");

@@ -32,6 +32,10 @@ class SurfacePresenter {
     // longer take frames. Throws DriverError when SDL fails to take the frame.
     bool Present(const FrameView& frame, std::span<const Rect> changed, bool all);
 
+    // The part of the window the screen shows (window coordinates; empty for all of it): frames
+    // are placed in it, whatever size the window claims.
+    void SetShownArea(const Rect& area) { area_ = area; }
+
     // Bytes of pixels sent to the display server so far, for the benchmarks.
     std::uint64_t BytesSent() const { return bytesSent_; }
 
@@ -43,6 +47,7 @@ class SurfacePresenter {
     PixelFormat format_;
     Scaler scaler_;
     const SDL_Surface* surface_ = nullptr;  // the one the scaler was set up for
+    Rect area_;
     // Where SDL makes no window surface (a 30-bit X screen).
     x11::WindowImage image_;
     bool ownImage_ = false;

@@ -209,6 +209,13 @@ void Presenter::Resize(int width, int height, int scale) {
     height_ = height;
     scale_ = scale;
     whole_ = true;
+    if (child_) {
+        // Opaque, the compositor need not draw SDL's surface beneath it, nor blend.
+        wl_region* all = wl_compositor_create_region(compositor_);
+        wl_region_add(all, 0, 0, width / scale, height / scale);
+        wl_surface_set_opaque_region(child_, all);
+        wl_region_destroy(all);
+    }
 }
 
 Presenter::Buffer* Presenter::FreeBuffer() {

@@ -10,20 +10,22 @@ namespace platform::sdl::x11 {
 namespace {
 
 bool endingNow = false;
+bool tolerantNow = false;
 XErrorHandler outerError = nullptr;  // before SDL's video started
 XIOErrorHandler outerIoError = nullptr;
 XErrorHandler chained = nullptr;  // SDL's
 
 extern "C" int OnError(::Display* display, XErrorEvent* event) {
-    if (Judge(event->error_code, endingNow) == ErrorFate::Ignore) return 0;
+    if (Judge(event->error_code, endingNow, tolerantNow) == ErrorFate::Ignore) return 0;
     return chained ? chained(display, event) : 0;
 }
 
 }  // namespace
 
-ErrorFate Judge(int errorCode, bool ending) {
+ErrorFate Judge(int errorCode, bool ending, bool tolerant) {
     const bool gone = errorCode == BadWindow || errorCode == BadDrawable;
-    return ending && gone ? ErrorFate::Ignore : ErrorFate::Chain;
+    if (gone && (ending || tolerant)) return ErrorFate::Ignore;
+    return tolerant && errorCode == BadMatch ? ErrorFate::Ignore : ErrorFate::Chain;
 }
 
 void BeginErrorPolicy(const std::string& program) {
@@ -50,6 +52,10 @@ void EndErrorPolicy() {
 
 void SetEnding(bool on) {
     endingNow = on;
+}
+
+void SetTolerant(bool tolerant) {
+    tolerantNow = tolerant;
 }
 
 bool Ending() {

@@ -19,9 +19,13 @@ void EndErrorPolicy();
 // From here on, errors about windows that are gone are let pass.
 void SetEnding(bool ending);
 bool Ending();
+// While on, also errors of a request about a window that is not ours to hold are let pass:
+// another client's window, which may go at any moment, or ours not viewable yet (the focus
+// asked for before the window manager has mapped it).
+void SetTolerant(bool tolerant);
 
 // What the policy does with an X error of `errorCode` (Xlib's BadWindow, ...).
 enum class ErrorFate { Ignore, Chain };
-ErrorFate Judge(int errorCode, bool ending);
+ErrorFate Judge(int errorCode, bool ending, bool tolerant);
 
 }  // namespace platform::sdl::x11

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>  // last: on X11 it brings Xlib's macros (None, Bool, ...) along
@@ -11,6 +12,8 @@
 #endif
 #include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
+
+#include "platform/sdl/X11Errors.h"
 
 namespace platform::sdl::x11 {
 
@@ -29,11 +32,77 @@ XWindow Find(SDL_Window* window) {
     return {info.info.x11.display, info.info.x11.window};
 }
 
+// A window property of 32-bit items (windows, atoms) as longs, as Xlib hands them.
+std::vector<unsigned long> Longs(::Display* x, Window w, const char* name, Atom type) {
+    std::vector<unsigned long> out;
+    const Atom property = XInternAtom(x, name, True);
+    if (property == None) return out;
+    Atom actual = None;
+    int bits = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, w, property, 0, 4096, False, type, &actual, &bits, &count, &left,
+                           &data) == Success &&
+        data && bits == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        out.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+bool FullScreen(::Display* x, Window w) {
+    const Atom full = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", True);
+    if (full == None) return false;
+    const std::vector<unsigned long> state = Longs(x, w, "_NET_WM_STATE", XA_ATOM);
+    return std::find(state.begin(), state.end(), full) != state.end();
+}
+
+// The child of the root that holds `w` (a window manager's frame, or `w` itself).
+Window TopLevel(::Display* x, Window w, Window root) {
+    for (int depth = 0; depth < 16; ++depth) {
+        Window parent = 0, unused = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, w, &unused, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) return w;
+        w = parent;
+    }
+    return 0;
+}
+
 // Asked of Xlib, not libXrandr: a query of libXrandr's on a server without the extension
 // keeps memory it never frees.
 bool HasRandr(::Display* display) {
     int opcode = 0, event = 0, error = 0;
     return XQueryExtension(display, "RANDR", &opcode, &event, &error);
+}
+
+// RandR 1.5, the first with monitors.
+bool HasMonitors(::Display* display) {
+    int major = 0, minor = 0;
+    return HasRandr(display) && XRRQueryVersion(display, &major, &minor) &&
+           major * 100 + minor >= 105;
+}
+
+// Where each RandR output that shows a mode lies on the root; none without RandR.
+std::vector<Rect> ShownOutputs(::Display* x, Window root) {
+    std::vector<Rect> shown;
+    if (!HasRandr(x)) return shown;
+    // The current resources: no probing of the outputs, which may take long.
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(x, root);
+    if (!res) return shown;
+    for (int i = 0; i < res->ncrtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(x, res, res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != None)
+            shown.push_back({info->x, info->y, info->x + static_cast<int>(info->width),
+                             info->y + static_cast<int>(info->height)});
+        XRRFreeCrtcInfo(info);
+    }
+    XRRFreeScreenResources(res);
+    return shown;
 }
 
 }  // namespace
@@ -95,9 +164,7 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
 
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height) {
     const XWindow w = Find(window);
-    if (!w.display || !HasRandr(w.display)) return false;
-    int major = 0, minor = 0;
-    if (!XRRQueryVersion(w.display, &major, &minor) || major * 100 + minor < 105) return false;
+    if (!w.display || !HasMonitors(w.display)) return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
     int count = 0;
@@ -124,27 +191,27 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
     return narrowed;
 }
 
+bool SplitScreen(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display || !HasMonitors(w.display)) return false;
+    const Window root = DefaultRootWindow(w.display);
+    int monitors = 0;
+    if (XRRMonitorInfo* info = XRRGetMonitors(w.display, root, True, &monitors))
+        XRRFreeMonitors(info);
+    return monitors > static_cast<int>(ShownOutputs(w.display, root).size());
+}
+
 bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
     const XWindow w = Find(window);
-    if (!w.display || !HasRandr(w.display)) return false;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return false;
-    // The current resources: no probing of the outputs, which may take long.
-    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, attributes.root);
-    if (!res) return false;
-    bool found = false;
-    for (int i = 0; i < res->ncrtc && !found; ++i) {
-        XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
-        if (!info) continue;
-        if (info->mode != None && info->x == x && info->y == y) {
-            *width = static_cast<int>(info->width);
-            *height = static_cast<int>(info->height);
-            found = true;
-        }
-        XRRFreeCrtcInfo(info);
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    for (const Rect& output : ShownOutputs(w.display, attributes.root)) {
+        if (output.left != x || output.top != y) continue;
+        *width = output.right - output.left;
+        *height = output.bottom - output.top;
+        return true;
     }
-    XRRFreeScreenResources(res);
-    return found;
+    return false;
 }
 
 bool OnXwayland(SDL_Window* window) {
@@ -164,6 +231,149 @@ bool OnXwayland(SDL_Window* window) {
     }
     XRRFreeScreenResources(res);
     return named;
+}
+
+bool ShownArea(SDL_Window* window, Rect* area) {
+    const XWindow w = Find(window);
+    XWindowAttributes attributes{};
+    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(w.display, w.window, attributes.root, 0, 0, &left, &top, &child))
+        return false;
+    const Rect onRoot{left, top, left + attributes.width, top + attributes.height};
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(w.display, attributes.root, &root)) return false;
+    Rect shown = Clip(onRoot, root.width, root.height);
+    // Within the outputs, where RandR tells of them: a mode switch may leave the root larger.
+    Rect outputs;
+    for (const Rect& output : ShownOutputs(w.display, attributes.root))
+        outputs = Union(outputs, output);
+    if (!outputs.Empty()) shown = Clip(shown, outputs);
+    // One monitor of several: the picture whole on one.
+    int count = 0;
+    if (XRRMonitorInfo* monitors = HasMonitors(w.display)
+                                       ? XRRGetMonitors(w.display, attributes.root, True, &count)
+                                       : nullptr) {
+        Rect chosen;
+        long chosenSize = 0;
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = monitors[i];
+            const Rect part = Clip(shown, Rect{m.x, m.y, m.x + m.width, m.y + m.height});
+            const long size = long{part.right - part.left} * (part.bottom - part.top);
+            if (part.Empty() || (size <= chosenSize && !m.primary)) continue;
+            chosen = part;
+            chosenSize = size;
+            if (m.primary) break;
+        }
+        XRRFreeMonitors(monitors);
+        if (!chosen.Empty()) shown = chosen;
+    }
+    if (shown.Empty()) return false;
+    *area = {shown.left - left, shown.top - top, shown.right - left, shown.bottom - top};
+    return true;
+}
+
+void WatchFront(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return;
+    XWindowAttributes root{};
+    const Window rootWindow = DefaultRootWindow(w.display);
+    if (!XGetWindowAttributes(w.display, rootWindow, &root)) return;
+    // What SDL asked of the root stays asked.
+    XSelectInput(w.display, rootWindow, root.your_event_mask | PropertyChangeMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool FocusNews(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xany.display))
+        return false;
+    // Xlib keeps the atoms it was told: no round trip after the first.
+    const Atom atom = e.xproperty.atom;
+    return atom == XInternAtom(e.xany.display, "_NET_ACTIVE_WINDOW", False) ||
+           atom == XInternAtom(e.xany.display, "_NET_CLIENT_LIST_STACKING", False);
+}
+
+bool HoldsInputFocus(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(w.display, &focus, &revert);
+    return focus == w.window;
+}
+
+bool OtherInFront(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    const Window root = DefaultRootWindow(w.display);
+    const std::vector<unsigned long> active =
+        Longs(w.display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active.empty() && active[0] != 0 && active[0] != root && active[0] != w.window)
+        return true;
+    // One full screen above ours covers it, whoever is named active and has the focus. Above
+    // as the server stacks the top-level windows (the managers' frames): the managers' own
+    // lists may lag.
+    SetTolerant(true);  // those windows are another client's, and may go meanwhile
+    Window parent = 0, unused = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> stack;
+    if (XQueryTree(w.display, root, &unused, &parent, &children, &count) && children)
+        stack.assign(children, children + count);
+    if (children) XFree(children);
+    const auto ours = std::find(stack.begin(), stack.end(), TopLevel(w.display, w.window, root));
+    bool covered = false;
+    for (unsigned long client : Longs(w.display, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (client == w.window || ours == stack.end()) continue;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(w.display, client, &attributes) ||
+            attributes.map_state != IsViewable || !FullScreen(w.display, client))
+            continue;
+        const auto other = std::find(stack.begin(), stack.end(), TopLevel(w.display, client, root));
+        if (other != stack.end() && other > ours) covered = true;
+    }
+    XSync(w.display, False);
+    SetTolerant(false);
+    return covered;
+}
+
+bool AskFullScreenAgain(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display || !WindowManagerRuns(window) || FullScreen(w.display, w.window)) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.window;
+    e.xclient.message_type = XInternAtom(w.display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(w.display, attributes.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &e);
+    XFlush(w.display);
+    return true;
+}
+
+void TakeInputFocus(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) {
+        SDL_SetWindowInputFocus(window);
+        return;
+    }
+    SetTolerant(true);
+    SDL_SetWindowInputFocus(window);
+    XSync(w.display, False);
+    SetTolerant(false);
 }
 
 int NamedScreen() {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/Rect.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::sdl::x11 {
 
@@ -34,6 +36,10 @@ void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 // `*bounds` was narrowed to it.
 bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int* height);
 
+// Whether the window's screen is split into more RandR monitors than it has outputs showing a
+// mode: a mode switch of the one output would shrink all of them to one corner.
+bool SplitScreen(SDL_Window* window);
+
 // The size of the mode the RandR output at (x, y) of the window's screen shows, read from the
 // server now: SDL keeps the one it saw at its start and the ones it set itself. False when it
 // cannot be told (off X11, no RandR, nothing shown there).
@@ -42,6 +48,33 @@ bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
 // Whether the window's X server is Xwayland (its extension, or its RandR outputs' names), where
 // a mode switch is only pretended, for one client, by scaling its window.
 bool OnXwayland(SDL_Window* window);
+
+// The part of the window the screen shows, in the window's own coordinates: the window less
+// what lies outside the root and outside every output (a window manager may keep the window at
+// the desktop's size after a mode switch), and on a window over several RandR monitors only the
+// primary one (else the one it covers most). False when it cannot be told (off X11).
+bool ShownArea(SDL_Window* window, Rect* area);
+
+// Has the window manager's news of who is in front reach SDL's event queue (the root's
+// property changes, as SDL_SYSWMEVENT); FocusNews says which of those events tell of it.
+void WatchFront(SDL_Window* window);
+bool FocusNews(const SDL_Event& event);
+
+// Whether the X input focus is on the window.
+bool HoldsInputFocus(SDL_Window* window);
+
+// Whether another window is in front of this one, however the X input focus is: made active by
+// the window manager (_NET_ACTIVE_WINDOW), or full screen and stacked above it. False off X11.
+bool OtherInFront(SDL_Window* window);
+
+// Asks the window manager once more for full screen when the window's state (_NET_WM_STATE)
+// lacks it: a manager may drop the request SDL made while the window was coming back from
+// iconified, and keep its panels over the window. False when nothing had to be asked.
+bool AskFullScreenAgain(SDL_Window* window);
+
+// Asks for the input focus (SDL_SetWindowInputFocus); on X11 a refusal (the window not
+// viewable yet, as a window manager may map it later) is no error.
+void TakeInputFocus(SDL_Window* window);
 
 // The X screen DISPLAY names (":0.1" names screen 1); 0 when it names none.
 int NamedScreen();
