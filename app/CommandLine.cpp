@@ -78,9 +78,10 @@ constexpr char kWindowsHelp[] =
     "(its /c dialog). Any other argument is ignored.\n";
 
 bool AsksForHelp(std::string_view arg, Options options) {
-    if (arg == "--help") return true;
+    if (SameName(arg, "--help", options)) return true;
     return options == Options::Windows &&
-           (arg == "/?" || arg == "-?" || arg == "/help" || arg == "-h");
+           (arg == "/?" || arg == "-?" || SameName(arg, "/help", options) ||
+            SameName(arg, "-h", options));
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ const char* CommandLineAnswer(int argc, char** argv, Options options) {
             continue;
         }
         if (AsksForHelp(arg, options)) return options == Options::Windows ? kWindowsHelp : kHelp;
-        if (arg == "--version") return kVersion;
+        if (SameName(arg, "--version", options)) return kVersion;
     }
     return nullptr;
 }

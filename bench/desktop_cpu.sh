@@ -55,7 +55,7 @@ rate_line() {  # W H
 
 # Measures the program's process and the servers' for MEASURE seconds; prints
 # "PROGRAM% SERVERS%".
-measure_cpu() {  # PROGRAM_PID SERVER_PID...
+measure_cpu() {  # PROGRAM_PID SERVER_PID...: "ended ended" when the program did not last
   local pid=$1 p a b=0 a2 b2=0
   shift
   a=$(ticks "$pid")
@@ -63,12 +63,14 @@ measure_cpu() {  # PROGRAM_PID SERVER_PID...
   sleep "$measure"
   a2=$(ticks "$pid")
   for p in "$@"; do b2=$((b2 + $(ticks "$p"))); done
+  # A program that ended reads as no processor at all: no figure for it.
+  kill -0 "$pid" 2>/dev/null || { echo "ended ended"; return; }
   echo "$(percent $((a2 - a))) $(percent $((b2 - b)))"
 }
 
 row() {  # LABEL RATE PROGRAM% SERVER%
   printf "%-36s %6s %10s %10s %10s\n" "$1" "$2" "$3" "$4" \
-    "$(awk -v a="$3" -v b="$4" 'BEGIN { printf "%.1f", a + b }')"
+    "$(awk -v a="$3" -v b="$4" 'BEGIN { if (a b ~ /^[0-9.]+$/) printf "%.1f", a + b; else print "-" }')"
 }
 
 printf "%s\n%-36s %6s %10s %10s %10s\n" "$program: ${settle} s to settle, then ${measure} s" \

@@ -31,6 +31,8 @@ measure() {
   for pid in "$@"; do before+=("$(ticks "$pid")"); done
   sleep "$seconds"
   for pid in "$@"; do after+=("$(ticks "$pid")"); done
+  # One that ended reads as no processor at all: no figure for it.
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null || { echo "ended ended ended"; return; }; done
   for i in "${!before[@]}"; do
     out+="$(awk -v t=$((after[i] - before[i])) -v hz="$hz" -v s="$seconds" \
       'BEGIN { printf "%.1f", 100 * t / hz / s }') "
@@ -49,13 +51,13 @@ for scale in 1 2; do
   weston_shot "$WL_RUNTIME/shot.png"
   rate=$(weston_rate "$WL_RUNTIME/shot.png")
   rows+=("$(printf '| weston x%d, shown | %s | %s | %s | %s | %s |' "$scale" "${rate:-?}" \
-    "$prog" "$comp" "$xs" "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+    "$prog" "$comp" "$xs" "$(awk -v a="$prog" -v b="$comp" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }')")")
   "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
   other_pid=$!
   sleep 3
   read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
   rows+=("$(printf '| weston x%d, away | - | %s | %s | %s | %s |' "$scale" "$prog" "$comp" "$xs" \
-    "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+    "$(awk -v a="$prog" -v b="$comp" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }')")")
   kill "$other_pid" "$program_pid" 2>/dev/null
   wait "$other_pid" "$program_pid" 2>/dev/null
   other_pid=

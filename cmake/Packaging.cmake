@@ -47,7 +47,12 @@ if(WIN32)
   # A zip to extract anywhere: the program and its screensaver, the strip beside them, and a
   # short README.
   install(TARGETS tarnavel RUNTIME DESTINATION .)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/tarnavel.scr DESTINATION .)  # made in app/
+  # The screensaver is the installed program copied once CPack has stripped it, so the two
+  # are the same bytes (the .scr beside the build's program keeps its debug sections).
+  install(CODE [[
+    set(dir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    file(COPY_FILE "${dir}/tarnavel.exe" "${dir}/tarnavel.scr" ONLY_IF_DIFFERENT)
+  ]])
   install(FILES ${CMAKE_BINARY_DIR}/texture.bmp DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -150,5 +155,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # `package_source` packs the sources, leaving out the builds, .git and the fuzzer's work corpus.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\.git/" "/fuzz/corpus-work/")
+# Regular expressions, written without a backslash: CPack writes them into a file it reads
+# back as CMake code, where "\\." is an invalid escape.
+set(CPACK_SOURCE_IGNORE_FILES "/build/" "/[.]git/" "/fuzz/corpus-work/")
 include(CPack)

@@ -129,10 +129,14 @@ check "the hack ends on SIGTERM with status 0 (got $status)" test "$status" -eq 
 xvfb_stop
 
 # --- cpack -------------------------------------------------------------------------------
-if ! cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$scratch/cpack.log" 2>&1; then
+# The build configured again, so that CMake says its warnings once more, then CPack: a warning
+# from either fails it.
+if ! { cmake "$build" && cpack --config "$build/CPackConfig.cmake" -B "$build/package"; } >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log" >&2
   exit 1
 fi
+no_warning() { ! grep -E -A 4 'Warning|WARNING' "$scratch/cpack.log" >&2; }
+check "CMake and CPack give no warning" no_warning
 deb=$build/package/tarnavel_${version}_$(dpkg --print-architecture).deb
 check "package file $deb" test -f "$deb"
 control=$(dpkg-deb -I "$deb" control)
@@ -170,7 +174,9 @@ lintian_ok() {
   return "$status"
 }
 check "lintian reports no error or warning" lintian_ok
-check "lintian reports no hardening tag" eval "! grep -q ' hardening-' '$lintian_out'"
+# grep's 1 only: 2 is a missing report.
+no_hardening_tag() { grep -q ' hardening-' "$lintian_out"; [ $? -eq 1 ]; }
+check "lintian reports no hardening tag" no_hardening_tag
 check "package's /usr/bin/tarnavel links to the program" \
   test "$(readlink "$scratch/deb/usr/bin/tarnavel")" = ../lib/tarnavel/tarnavel
 check "package's XScreenSaver hack links to the program" \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The Windows build, on Linux: cross-built with mingw-w64, the logic tests under Wine, the
-# zip (its icon sizes, README line ends, version strings) and the DLLs the program imports,
+# zip (its .scr the stripped .exe byte for byte, icon sizes, README line ends, version strings, no
+# CMake or CPack warning) and the DLLs the program imports,
 # then the real tarnavel.exe under Wine on an X server of its own (1024x768x16 with a 640x480
 # mode, openbox as the window manager): it takes the mode, shows and animates the banner with
-# its rate line, gives the mode back while away and takes it again when back, ends with 0 on a
+# its rate line, gives the mode back while away and takes it again when back (three returns
+# from Notepad whose first 300 ms at 640x480 show only its own picture), ends with 0 on a
 # click, a close request and Ctrl+C in its console, and a missing or garbled texture.bmp ends
 # it with 1; with no console its words come in a message box, with one they come there, and
-# --version, --help and /? answer both ways; a run after a killed one gives the desktop its
+# its switches in either case answer both ways; a run after a killed one gives the desktop its
 # own mode back; with no 640x480 mode the frame is scaled with bars, and the CPU it takes at
 # 1920x1080 and 2560x1440 is printed. After every end the desktop's mode is back and nothing
 # is left running.
@@ -22,7 +24,7 @@ root=$PWD
 build=$root/build/windows
 
 for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver Xvfb openbox xrandr xdotool \
-    xwininfo xwd convert xterm wmctrl script; do
+    xwininfo xwd convert compare tesseract xterm wmctrl script unzip; do
     command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
 done
 
@@ -68,7 +70,14 @@ if ! $program_only; then
     step "tests under Wine"
     check "the logic tests pass under Wine" ctest --preset windows -j 4 --timeout 120
     step "package"
-    check "the package builds" eval "cmake --build --preset windows --target package >/dev/null"
+    # Built from a fresh configure, so that CMake's warnings are said again, and no warning of
+    # CMake's or CPack's passes.
+    package_clean() {
+        { cmake --preset windows && cmake --build --preset windows --target package; } >"$work/package.log" 2>&1 ||
+            { tail -n 20 "$work/package.log"; return 1; }
+        ! grep -E -A 4 'Warning|WARNING' "$work/package.log"
+    }
+    check "the package builds, with no warning from CMake or CPack" package_clean
     zip=$build/Tarnavel-$version-win64.zip
     top=$(basename "$zip" .zip)
     # The files, without the folder's own entry.
@@ -76,8 +85,14 @@ if ! $program_only; then
     echo "zip $top.zip: $(stat -c %s "$zip") bytes: $listing"
     check "the zip holds the program, its screensaver, its strip and a README" \
         test "$listing" = "$top/README.txt $top/tarnavel.exe $top/tarnavel.scr $top/texture.bmp "
-    check "the screensaver is the program under another name" cmp -s "$exe" "$build/tarnavel.scr"
     unzip -q -o "$zip" -d "$work/zip"
+    # The zip's own copies: the .scr made beside the build's program is not what ships.
+    check "the zip's screensaver is its program, byte for byte" \
+        cmp "$work/zip/$top/tarnavel.exe" "$work/zip/$top/tarnavel.scr"
+    sections=$(x86_64-w64-mingw32-objdump -h "$work/zip/$top/tarnavel.scr" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
+    echo "  tarnavel.exe $(stat -c %s "$work/zip/$top/tarnavel.exe") bytes, tarnavel.scr $(stat -c %s "$work/zip/$top/tarnavel.scr") bytes"
+    check "the zip's screensaver is stripped (debug sections: ${sections:-none})" \
+        test -s "$work/zip/$top/tarnavel.scr" -a -z "$sections"
     # The resources as windres writes them out: each icon image opens with its DIB header.
     resources=$(x86_64-w64-mingw32-windres -J coff -i "$work/zip/$top/tarnavel.exe" -O rc 2>/dev/null)
     icons=$(sed -n '/RT_ICON \*\//{n;n;s/L//g;p}' <<<"$resources" | while IFS=', ' read -r _ width _ planes _; do
@@ -99,7 +114,7 @@ END
     echo "tarnavel.exe: $(stat -c %s "$exe") bytes, imports: $dlls"
     # Every one of these is part of Windows; no C++ runtime or thread library beside the program.
     unexpected=$(tr ' ' '\n' <<<"$dlls" | grep -vxE 'KERNEL32.DLL|USER32.DLL|GDI32.DLL|MSVCRT.DLL|WINMM.DLL|WTSAPI32.DLL|ADVAPI32.DLL|SHELL32.DLL|COMDLG32.DLL|')
-    check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected"
+    check "it imports only system DLLs (not: ${unexpected:-none})" test -z "$unexpected" -a -n "$dlls"
     gui64() { grep -q "^Magic.*020b" <<<"$headers" && grep -q "Windows GUI" <<<"$headers"; }
     check "it is a 64-bit GUI program" gui64
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
@@ -148,13 +163,10 @@ shot() { xwd -root -silent | convert xwd:- "$1" 2>/dev/null; }
 lit() {  # FILE GEOMETRY: the share of pixels that are not black
     convert "$1" -crop "$2" +repage -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:
 }
-between() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
-cpu_share() {  # PID SECONDS: the process's CPU share over that time, in percent
+between() { number "$1" && awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
+cpu_share() {  # PID SECONDS: the process's CPU share over that time, in percent ("ended" if it did)
     local before after
-    before=$(cpu_ticks "$1")
-    sleep "$2"
-    after=$(cpu_ticks "$1")
+    if ! before=$(ticks "$1") || ! sleep "$2" || ! after=$(ticks "$1"); then echo ended; return 1; fi
     awk -v d="$((after - before))" -v s="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", 100 * d / hz / s }'
 }
 # Any process of this prefix still running the program.
@@ -193,6 +205,8 @@ wait_mode() {  # SIZE
     for _ in $(seq 50); do [[ $(mode) == "$1" ]] && return 0; sleep 0.1; done
     return 1
 }
+shows() { wait_window && wait_drawn "$1"; }  # FILE
+takes_mode() { wait_window && wait_mode 640x480; }
 ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and processes back
     local secs=$1 want=$2 status
     for _ in $(seq $((secs * 10))); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
@@ -217,7 +231,6 @@ ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and pr
     return 0
 }
 rate() {  # FILE: the frame rate the rate line reads, through OCR; empty when unreadable
-    command -v tesseract >/dev/null || return 0
     convert "$1" -crop 200x20+0+4 +repage -negate -filter point -resize 400% "$work/rate.png"
     tesseract "$work/rate.png" - --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
 }
@@ -233,9 +246,7 @@ echo "  lit share: banner $(lit "$work/a.png" $banner), rate line $(lit "$work/a
 check "the banner sits in its place: black outside it and the text lines" \
     test "$(convert "$work/a.png" -fill black -draw 'rectangle 170,225 469,254' \
         -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)" = 0
-check "the banner animates" \
-    test "$(compare -metric AE <(convert "$work/a.png" -crop $banner +repage png:-) \
-        <(convert "$work/b.png" -crop $banner +repage png:-) null: 2>&1)" != 0
+check "the banner animates" pictures_differ "$work/a.png" "$work/b.png" $banner
 echo "  CPU while animating: $(cpu_share "$program_pid" 3) %"
 # The line counts a whole second's frames: read it once the first seconds have gone.
 shot "$work/f.png"
@@ -248,7 +259,7 @@ check "a click ends it with 0, the mode back, nothing left" ended 10 0
 
 step "focus lost and won back"
 start "$build"
-wait_window && wait_drawn "$work/c.png"
+check "a run to leave draws the banner" shows "$work/c.png"
 mine=$window
 xterm -T other -geometry 40x10+0+0 &
 other_pid=$!
@@ -266,9 +277,7 @@ check "back, the mode is 640x480 again" wait_mode 640x480
 check "back, the banner is drawn again" wait_drawn "$work/d.png"
 sleep 0.3
 shot "$work/e.png"
-check "back, the banner animates" \
-    test "$(compare -metric AE <(convert "$work/d.png" -crop $banner +repage png:-) \
-        <(convert "$work/e.png" -crop $banner +repage png:-) null: 2>&1)" != 0
+check "back, the banner animates" pictures_differ "$work/d.png" "$work/e.png" $banner
 kill "$other_pid" 2>/dev/null
 wait "$other_pid" 2>/dev/null
 other_pid=
@@ -277,9 +286,75 @@ sleep 0.5
 xdotool mousemove 320 240 click 1
 check "a click ends it with 0, the mode back, nothing left" ended 10 0
 
+step "away to Notepad and back, three times: what the first frames at 640x480 show"
+# Activated again (as Alt+Tab does it), the program takes 640x480 back: from the first capture
+# at that mode, for 300 ms, the screen is black or the program's own picture, never the last
+# frame at the desktop's placement (magnified, cut off) nor Notepad.
+start "$build"
+check "a run to leave and come back to draws the banner" shows "$work/r.png"
+mine=$window
+(cd / && exec wine notepad) >/dev/null 2>&1 &
+other_pid=$!
+notepad=
+for _ in $(seq 200); do
+    notepad=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n 1)
+    [[ -n $notepad ]] && break
+    sleep 0.1
+done
+check "Notepad shows" test -n "$notepad"
+size_of() {  # XWD: its width x height, from the header (big-endian, at byte 16)
+    od -An -tu1 -j16 -N8 "$1" | awk 'NF == 8 { printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4,
+        (($5 * 256 + $6) * 256 + $7) * 256 + $8 }'
+}
+capture_return() {  # DIR: screens from now until 300 ms after the first at 640x480 (3 s at most)
+    local i start now until=0 file
+    mkdir -p "$1"
+    start=$(date +%s%N)
+    for ((i = 0; ; i++)); do
+        now=$(date +%s%N)
+        ((until > 0 && now > until || now - start > 3000000000)) && break
+        file=$1/$(printf %03d "$i").xwd
+        xwd -root -silent -out "$file" 2>/dev/null || continue
+        ((until == 0)) && [[ $(size_of "$file") == 640x480 ]] && until=$((now + 300000000))
+    done
+}
+own_picture() {  # XWD: black, or the program's picture (nothing lit beside the banner and the text)
+    [[ $(convert "xwd:$1" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' \
+        -format '%[fx:round(255*maxima)]' info: 2>/dev/null) == 0 ]]
+}
+came_back_clean() {  # DIR ROUND
+    local f shown=0 bad=()
+    for f in "$1"/*.xwd; do
+        [[ $(size_of "$f") == 640x480 ]] || continue
+        shown=$((shown + 1))
+        own_picture "$f" || bad+=("$(basename "$f" .xwd)")
+    done
+    echo "  round $2: $(find "$1" -name '*.xwd' | wc -l) captures, $shown at 640x480, ${#bad[@]} of them showing something else${bad:+ (${bad[*]})}"
+    [[ -n ${bad:-} ]] && convert "xwd:$1/$bad.xwd" "$work/stale.png" && keep "$work/stale.png" "stale-$2.png"
+    ((shown >= 5 && ${#bad[@]} == 0))
+}
+for round in 1 2 3; do
+    xdotool windowactivate "$notepad" 2>/dev/null
+    check "round $round: away, the desktop's mode" wait_mode $desktop
+    sleep 0.5
+    rm -rf "$work/round"
+    xdotool windowactivate "$mine" 2>/dev/null
+    capture_return "$work/round"
+    check "round $round: back, the first 300 ms at 640x480 black or the program's own picture" \
+        came_back_clean "$work/round" "$round"
+done
+kill "$other_pid" 2>/dev/null
+wait "$other_pid" 2>/dev/null
+other_pid=
+xdotool windowactivate "$mine" 2>/dev/null
+wait_mode 640x480
+sleep 0.5
+xdotool mousemove 320 240 click 1
+check "a click ends it with 0, the mode back, nothing left" ended 10 0
+
 step "a close request; Ctrl+C in its console"
 start "$build"
-wait_window && wait_drawn "$work/g.png"
+check "a run to close draws the banner" shows "$work/g.png"
 wmctrl -c Tarnavel
 check "a close request ends it with 0, the mode back, nothing left" ended 10 0
 # Started from a batch file in a console of its own, the program attaches to that console, so
@@ -289,12 +364,13 @@ printf '@echo off\r\n"%s"\r\necho status %%errorlevel%%\r\n' "$(winepath -w "$ex
 # shellcheck disable=SC2016 # the shell that script starts expands $BAT
 BAT=$(winepath -w "$work/run.bat") script -qfc 'wine cmd /c "$BAT"' /dev/null >"$work/console" 2>&1 &
 program_pid=$!
-wait_window && wait_drawn "$work/h.png"
+check "a run from a console draws the banner" shows "$work/h.png"
 exe_pid=
 for p in /proc/[0-9]*; do
     tr '\0' ' ' 2>/dev/null <"$p/cmdline" | grep -q '^[A-Z]:.*tarnavel\.exe *$' || continue
     tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && exe_pid=${p#/proc/}
 done
+check "the program's own process is found" test -n "$exe_pid"
 [[ -n $exe_pid ]] && kill -INT "$exe_pid"
 check "Ctrl+C ends it, the mode back, nothing left" ended 10 0
 check "Ctrl+C ends it with 0 (the console says: $(tr -cd '[:print:]' <"$work/console"))" \
@@ -333,8 +409,7 @@ wait_box() {  # sets box to the visible message box titled Tarnavel (narrower th
     done
     return 1
 }
-box_reads() {  # TEXT: the box shows TEXT, through OCR; true when tesseract is missing
-    command -v tesseract >/dev/null || { echo "  (no tesseract: the box's text is not read)"; return 0; }
+box_reads() {  # TEXT: the box shows TEXT, through OCR
     local info geometry text
     info=$(xwininfo -id "$box" 2>/dev/null)
     geometry=$(awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
@@ -379,32 +454,42 @@ answered() {  # STATUS FILE: status 0, and FILE opens with the answer
     [[ $1 -eq 0 && $(head -n 1 "$2" | tr -d '\r') == "$answer"* ]]
 }
 box_with() { wait_box && box_reads "$1"; }
-for arg in --version --help /?; do
-    # The first line, and a word the box shows.
-    answer="Usage: tarnavel" word=tarnavel.exe
-    [[ $arg == --version ]] && answer="Tarnavel $version" word=$version
+# Windows switches in any case: each answered in a console and, with none, in a box.
+while IFS='|' read -r -u 3 arg answer word; do
     in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
     check "$arg from start /wait in a console: the text there, status 0" console_says "$answer" 0
-    wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1
+    # An animation started instead would never end by itself.
+    timeout 20 wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1 </dev/null
     status=$?
     check "$arg from cmd /c: the text, status 0 (got $status)" answered "$status" "$work/out"
     start_box "$exe" "$arg"
     check "$arg from start /wait, no console: a box with the text" box_with "$word"
     xdotool key Return
     check "$arg from start /wait, no console: Return closes it, status 0" ended 10 0
-done
+done 3<<END
+--version|Tarnavel $version|$version
+--VERSION|Tarnavel $version|$version
+--help|Usage: tarnavel|tarnavel.exe
+--HELP|Usage: tarnavel|tarnavel.exe
+/?|Usage: tarnavel|tarnavel.exe
+-?|Usage: tarnavel|tarnavel.exe
+/help|Usage: tarnavel|tarnavel.exe
+/Help|Usage: tarnavel|tarnavel.exe
+-h|Usage: tarnavel|tarnavel.exe
+-H|Usage: tarnavel|tarnavel.exe
+END
 
 step "a killed run, then one ended by a click"
 # Killed, the program gives nothing back: the screen stays at 640x480, and Wine then saves
 # that mode for the desktop's. The next run must still give the desktop its own.
 start "$build"
-wait_window && wait_mode 640x480
+check "a run to kill takes 640x480" takes_mode
 kill -KILL "$program_pid"
 wait "$program_pid" 2>/dev/null
 program_pid=
 echo "  after the kill: $(mode)"
 start "$build"
-wait_window && wait_drawn "$work/k.png"
+check "the next run draws the banner" shows "$work/k.png"
 xdotool mousemove 320 240 click 1
 check "the next run ends with 0 and gives back $desktop, nothing left" ended 10 0
 
@@ -421,9 +506,9 @@ wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 start "$build"
 check "a visible window titled Tarnavel appears" wait_window
-drawn() {  # FILE
+drawn() {  # FILE [GEOMETRY]: the banner shows there (where the frame scaled to 1024x600 has it)
     for _ in $(seq 100); do
-        shot "$1" && between "$(lit "$1" 370x34+327+283)" 0.02 0.9 && return 0
+        shot "$1" && between "$(lit "$1" "${2:-370x34+327+283}")" 0.02 0.9 && return 0
         sleep 0.1
     done
     return 1
@@ -457,9 +542,7 @@ for way in "a 60-pixel move" "a click" "a key"; do
     if [[ $way == "a 60-pixel move" ]]; then
         sleep 0.3
         shot "$work/scr2.png"
-        check "/s: the banner animates" \
-            test "$(compare -metric AE <(convert "$work/scr1.png" -crop 370x34+327+283 +repage png:-) \
-                <(convert "$work/scr2.png" -crop 370x34+327+283 +repage png:-) null: 2>&1)" != 0
+        check "/s: the banner animates" pictures_differ "$work/scr1.png" "$work/scr2.png" 370x34+327+283
         check "/s: black around the frame" \
             test "$(convert "$work/scr2.png" -fill black -draw 'rectangle 324,281 699,318' \
                 -draw 'rectangle 112,0 511,79' -format '%[fx:round(255*maxima)]' info:)" = 0
@@ -614,9 +697,10 @@ xrandr --newmode 1920x1080_60 148.5 1920 2008 2052 2200 1080 1084 1089 1125 +hsy
 xrandr --addmode screen 1920x1080_60
 cpu_pair() {  # PID PID SECONDS: both processes' CPU shares over that time, in percent
     local a b a2 b2 hz
-    a=$(cpu_ticks "$1") b=$(cpu_ticks "$2")
-    sleep "$3"
-    a2=$(cpu_ticks "$1") b2=$(cpu_ticks "$2")
+    if ! a=$(ticks "$1") || ! b=$(ticks "$2") || ! sleep "$3" || ! a2=$(ticks "$1") || ! b2=$(ticks "$2"); then
+        echo "unmeasured: the program or the X server ended"
+        return 1
+    fi
     hz=$(getconf CLK_TCK)
     awk -v a=$((a2 - a)) -v b=$((b2 - b)) -v s="$3" -v hz="$hz" \
         'BEGIN { printf "%.1f %% (the X server %.1f %%)", 100 * a / hz / s, 100 * b / hz / s }'
@@ -627,10 +711,16 @@ for size in 1920x1080 2560x1440; do
     wineserver -k 2>/dev/null
     wineserver -w 2>/dev/null
     start "$build"
-    wait_window
+    check "at $size: a visible window titled Tarnavel appears" wait_window
+    # The banner where the frame scaled to the screen's height puts it, a little inside.
+    banner_at=$(awk -v size="$size" 'BEGIN { split(size, d, "x"); s = d[2] / 480; x = (d[1] - 640 * s) / 2
+        printf "%dx%d+%d+%d", 300 * s - 6, 30 * s - 6, x + 170 * s + 3, 225 * s + 3 }')
+    check "at $size: the banner is drawn where the scaled frame puts it" drawn "$work/big.png" "$banner_at"
     # Past the start and its first whole frames.
     sleep 2
-    echo "cpu: tarnavel.exe scaled to $size: $(cpu_pair "$program_pid" "$XVFB_PID" 4)"
+    cpu=$(cpu_pair "$program_pid" "$XVFB_PID" 4)
+    echo "cpu: tarnavel.exe scaled to $size: $cpu"
+    check "at $size: its CPU share is measured" number "${cpu%% *}"
     xdotool mousemove 200 200 click 1
     check "at $size: a click ends it with 0, the mode as it was, nothing left" ended 10 0
 done

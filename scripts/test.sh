@@ -28,6 +28,24 @@ fi
 tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_TEST_PACKAGES[@]}"
 ./scripts/lint.sh
 
+# Every tool the tests use is installed above, so a test that skips for want of one fails the
+# run (ctest counts a skip as no failure). Skipped by design: a real clock's wrap (the core
+# clock's test has it), and the BMP corpus where it is not beside the checkout.
+may_skip='[.]TheTickWrapsAtTwoToTheThirtySecond<'
+[ -d ../shared/bmpsuite ] || may_skip+='|^BmpSuite[.]'
+ctest_all() {  # ARGS...: ctest ARGS, failing on a test skipped
+  local log status=0 skipped
+  log=$(mktemp)
+  ctest "$@" 2>&1 | tee "$log" || status=$?
+  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | grep -vE "$may_skip" || true)
+  rm -f "$log"
+  if [ -n "$skipped" ]; then
+    echo "test.sh: skipped, which every run here must run: $(tr "\n" " " <<<"$skipped")" >&2
+    return 1
+  fi
+  return "$status"
+}
+
 # clang++ must build everything without a warning; the tests run in the builds below.
 cmake --preset clang
 cmake --build --preset clang -j "$jobs"
@@ -42,14 +60,14 @@ cmake --build --preset clang -j "$jobs"
 if tarnavel_install_deps "${TARNAVEL_WEB_PACKAGES[@]}"; then
   cmake --preset web
   cmake --build --preset web -j "$jobs"
-  ctest --preset web
+  ctest_all --preset web
 else
   echo "Skipped the web build and its test: emscripten or chromium could not be installed."
 fi
 for preset in default sanitize; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
+  ctest_all --preset "$preset" -j "$jobs"
   if [ "$preset" = default ]; then
     # What a person runs and installs: the README's run command with no display (it keeps
     # a capture and ends the program with a click), then the install and the package.

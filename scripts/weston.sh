@@ -50,7 +50,7 @@ weston_start() {
   for ((tries = 0; tries < 200; tries++)); do
     # Up once its shell has drawn the panel, which is no longer black.
     if [ -S "$WL_RUNTIME/$WL_SOCKET" ] && [ "$(DISPLAY=$WL_XDISPLAY xwd -root -silent 2>/dev/null |
-      convert xwd:- -crop 16x16+0+0 -format '%[fx:round(255*maxima)]' info: 2>/dev/null)" != 0 ]; then
+      convert xwd:- -crop 16x16+0+0 -format '%[fx:round(255*maxima)]' info: 2>/dev/null)" -gt 0 ] 2>/dev/null; then
       weston_park_pointer
       return 0
     fi

@@ -37,6 +37,16 @@ TEST(CommandLineAnswer, WindowsAsksForHelpItsOwnWays) {
         {{"--", "/?"}, kNone, kNone},
         {{"/h"}, kNone, kNone},
         {{"/HELPME"}, kNone, kNone},
+        // Windows switches in any case; the GNU ones exact.
+        {{"/HELP"}, kNone, kHelp},
+        {{"/Help"}, kNone, kHelp},
+        {{"--HELP"}, kNone, kHelp},
+        {{"--Help"}, kNone, kHelp},
+        {{"-H"}, kNone, kHelp},
+        {{"--VERSION"}, kNone, kVersion},
+        {{"--Version", "/?"}, kNone, kVersion},
+        {{"/H"}, kNone, kNone},
+        {{"--HELP-ME"}, kNone, kNone},
         {{}, kNone, kNone},
     };
     for (const Case& c : cases) {

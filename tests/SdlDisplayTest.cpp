@@ -815,6 +815,8 @@ TEST_F(SdlDisplayTest, LeavingExclusiveUseGivesTheDesktopBack) {
 
     const std::intptr_t handle = b.WindowHandle();
     EndDriver();
+    // Of a server that answers: a look that fails for want of one is no sign the window went.
+    ASSERT_EQ(RunTool({"xwininfo", "-root"}, nullptr, true), 0);
     EXPECT_FALSE(Inspect(handle)) << "the window outlived the driver";
 }
 

@@ -131,11 +131,10 @@ share() {  # FILE X Y W H COLOUR: the share of the rectangle's pixels that are C
 check "$wm: started for the focus round trips" start
 check "$wm: shown, the screen shows the whole picture, nothing over it" shown_whole
 before=$(banner)
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # One round away and back: another window (all red, text and cursor too) activated; with
 # "fullscreen" it is made full screen first.
 round() {
-  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame t0 t1
+  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame used
   xterm -T "away-red-$how" -bw 0 -fn fixed -bg red -fg red -cr red -geometry 60x20+1100+300 \
     -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
@@ -177,8 +176,8 @@ round() {
     check "$wm, $how: away and beside it, ours shows the last frame (banner lit $frame)" \
       awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
   fi
-  t0=$(ticks "$pid"); sleep 3; t1=$(ticks "$pid")
-  check "$wm, $how: away, the program idles ($((t1 - t0)) ticks of 300 in 3 s)" test $((t1 - t0)) -le 3
+  used=$(t0=$(ticks "$pid") && sleep 3 && t1=$(ticks "$pid") && echo $((t1 - t0)))
+  check "$wm, $how: away, the program idles (${used:-it ended}: ticks of 300 in 3 s)" test "${used:-4}" -le 3
   xdotool windowactivate "$window" 2>/dev/null
   check "$wm, $how: back, the mode is 640x480 again" mode_becomes 640x480
   check "$wm, $how: back, full screen" covers_output "$window"

@@ -114,7 +114,8 @@ for _ in $(seq 100); do xdotool search --onlyvisible --class xterm >/dev/null 2>
 mode_becomes "$desktop"
 check "focus to xterm: the desktop has its mode back while away" test "$(current_mode)" = "$desktop"
 sleep 0.5
-check "focus to xterm: the program waits" eval '! animates'
+waits() { kill -0 "$pid" 2>/dev/null && holds_still; }
+check "focus to xterm: the program waits" waits
 wmctrl -i -a "$window"
 check "wmctrl -a: the mode again" mode_becomes 640x480
 check "wmctrl -a: it animates again" animates
@@ -128,7 +129,7 @@ mode_becomes 640x480
 sleep 0.5
 lit=$(xwd -root -silent | convert xwd:- -crop 640x480+0+0 +repage -fill white +opaque black -format '%[fx:mean]' info:)
 check "strip spoilt while away: the last frame shows on return (lit fraction $lit)" \
-  awk -v f="$lit" 'BEGIN { exit !(f > 0.005) }'
+  above "$lit" 0.005
 cp "$texture" "$dir/texture.bmp"
 end_by click
 wait_end
@@ -139,10 +140,9 @@ kill "$other" 2>/dev/null; wait "$other" 2>/dev/null
 start; older=$pid older_window=$window
 start
 check "two copies: the newer animates" animates
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-before=$(ticks "$older"); sleep 2; after=$(ticks "$older")
-check "two copies: the older uses no processor while away ($((after - before)) ticks in 2 s)" \
-  test $((after - before)) -le 20
+used=$(before=$(ticks "$older") && sleep 2 && after=$(ticks "$older") && echo $((after - before)))
+check "two copies: the older uses no processor while away (${used:-it ended}: ticks in 2 s)" \
+  test "${used:-21}" -le 20
 # The newer started while the older held 640x480, which its SDL takes for the desktop's mode:
 # away, the guardian's note of the real one is what comes back.
 xterm -T two-copies-away -geometry 20x4+1500+900 -e sleep 30 >/dev/null 2>&1 &

@@ -26,16 +26,25 @@ expect_start_failure() {  # WHAT DIR WORD [env ...]
   check "$what: exits 1" test "$status" -eq 1
   check "$what: one line on stderr" test "$(grep -vc 'XDG_RUNTIME_DIR' "$dir/err")" -eq 1
   check "$what: it names the fault" grep -q "$word" "$dir/err"
-  check "$what: no window is left" eval "! xdotool search --name '^Tarnavel$' >/dev/null 2>&1"
+  check "$what: no window is left" no_window
 }
+# The server answers, and no window of the program's is on it.
+no_window() {
+  xwininfo -root >/dev/null 2>&1 || return 1
+  xdotool search --name '^Tarnavel$' >/dev/null 2>&1
+  [ $? -eq 1 ]
+}
+skipped=false
+
+# The server is there for the looks for a window left behind, which the cases without a
+# display do not see.
+xvfb_start || exit 1
 
 # ---- without a display ------------------------------------------------------------------
 dir=$(make_dir nodisplay)
 expect_start_failure "no display" "$dir" "display" -u DISPLAY -u WAYLAND_DISPLAY
 # DISPLAY names a server that is not there (no number that high is in use).
 expect_start_failure "no server at DISPLAY" "$dir" "display" -u WAYLAND_DISPLAY DISPLAY=:9999
-
-xvfb_start || exit 1
 
 # ---- ending a running program ---------------------------------------------------------------
 for how in click SIGINT SIGTERM; do
@@ -48,7 +57,7 @@ for how in click SIGINT SIGTERM; do
   esac
   wait_end
   check "$how: exits 0 (got $status)" test "$status" -eq 0
-  check "$how: the window is gone" eval "! xwininfo -id $window >/dev/null 2>&1"
+  check "$how: the window is gone" gone "$window"
 done
 
 # ---- a request to end while the display is away -------------------------------------------
@@ -61,11 +70,10 @@ started+=("$other")
 other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
 xdotool windowfocus --sync "$other_id"
 sleep 0.5
-busy=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
-sleep 2
-busy=$(($(awk '{ print $14 + $15 }' "/proc/$pid/stat") - busy))
+check "away: the other window has the focus" test -n "$other_id"
+busy=$(ticks "$pid") && sleep 2 && busy=$(($(ticks "$pid") - busy)) || busy=ended
 check "away: under a tenth of a core over 2 s ($busy of $(($(getconf CLK_TCK) * 2)) ticks)" \
-  test "$busy" -lt "$(($(getconf CLK_TCK) / 5))"
+  test "$busy" != ended -a "$busy" -lt "$(($(getconf CLK_TCK) / 5))"
 begin=$(date +%s%N)
 kill -s TERM "$pid"
 wait_end
@@ -94,7 +102,8 @@ if [ "$(id -u)" -eq 0 ]; then
     expect_start_failure "texture.bmp unreadable" "$dir" "Permission denied" \
       setpriv --reuid=nobody --regid=nogroup --clear-groups --
   else
-    echo "skip: texture.bmp unreadable (root, and no setpriv)"
+    echo "SKIP: texture.bmp unreadable (root, and no setpriv)"
+    skipped=true
   fi
 else
   expect_start_failure "texture.bmp unreadable" "$dir" "Permission denied"
@@ -106,4 +115,6 @@ printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >"$dir/fonts.conf"
 expect_start_failure "no font" "$dir" "font" FONTCONFIG_FILE="$dir/fonts.conf"
 
 echo "exit_paths_test: $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
+# A case left out is a skip, not a pass.
+! $skipped || exit 77

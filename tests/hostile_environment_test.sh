@@ -32,9 +32,10 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
   done
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+skipped=false  # a case left out makes the test a skip, not a pass
 
-# Nanoseconds of processor time the process has had.
-cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat"; }
+# Nanoseconds of processor time the process has had; fails once it has ended.
+cpu_ns() { cut -d' ' -f1 "/proc/$1/schedstat" 2>/dev/null | grep .; }
 
 # Clicks mid-screen and expects the program to end with status 0 within 2 s.
 click_ends() {  # WHAT
@@ -78,7 +79,8 @@ XVFB_SCREEN=640x480x30 xvfb_start || exit 1
 dir=$(make_dir deep)
 start_program "$dir"
 check "30-bit: a window appeared" test -n "$window"
-check "30-bit: no OpenGL library is loaded" eval "! grep -q libGL /proc/$pid/maps"
+no_gl() { grep -q libGL "/proc/$pid/maps"; [ $? -eq 1 ]; }  # 2: no maps, the program ended
+check "30-bit: no OpenGL library is loaded" no_gl
 echo "30-bit: resident $(awk '/VmRSS/ { print $2, $3 }' "/proc/$pid/status")"
 xvfb_screenshot "$work/deep.png"
 frame_right "30-bit" "$work/deep.png"
@@ -251,7 +253,8 @@ one_line_rows=(
   "ulimit -s 64|stack|ulimit -s 64"
 )
 if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null; then
-  echo "skip: no fork (root forks past any limit, and setpriv is not installed)"
+  echo "SKIP: no fork (root forks past any limit, and setpriv is not installed)"
+  skipped=true
 elif [ "$(id -u)" -eq 0 ]; then
   # Root forks past any process limit: as nobody, with a limit of one process, it cannot. A
   # sanitizer build's leak check at the end would need a process too.
@@ -356,7 +359,8 @@ if command -v dbus-launch >/dev/null; then
   left=$( (ours dbus-daemon; ours dbus-launch) | tr "\n" " ")
   check "no bus: no D-Bus daemon of ours alive 2 s after the end (${left:-none})" test -z "$left"
 else
-  echo "skip: no session bus (dbus-launch is not installed: nothing could autolaunch)"
+  echo "SKIP: no session bus (dbus-launch is not installed: nothing could autolaunch)"
+  skipped=true
 fi
 
 # ---- standard descriptors closed ------------------------------------------------------------
@@ -394,11 +398,9 @@ click_ends "FIFO at a return"
 dir=$(make_dir reload-fails)
 start_program "$dir"
 return_with_strip "$dir" truncate\ -s\ 0
-busy=$(cpu_ns "$pid")
-sleep 5
-busy=$((($(cpu_ns "$pid") - busy) / 500000))
-check "failed reload: at most 1 % of a core over 5 s (got $((busy / 100)).$((busy / 10 % 10))$((busy % 10)) %)" \
-  test "$busy" -le 100
+busy=$(cpu_ns "$pid") && sleep 5 && busy=$((($(cpu_ns "$pid") - busy) / 500000)) || busy=
+check "failed reload: at most 1 % of a core over 5 s (got ${busy:+$((busy / 100)).$((busy / 10 % 10))$((busy % 10)) %}${busy:-nothing: it ended})" \
+  test -n "$busy" -a "${busy:-101}" -le 100
 click_ends "failed reload"
 
 # ---- drivers that show nothing ------------------------------------------------------------------
@@ -421,8 +423,11 @@ status=$?
 echo "odd folder name: status $status: $(head -c 200 "$work/named.err" | od -c | head -n 3)"
 check "odd folder name: exits 1" test "$status" -eq 1
 check "odd folder name: exactly one line" test "$(wc -l <"$work/named.err")" -eq 1
-check "odd folder name: no escape byte" eval "! grep -q $'\e' '$work/named.err'"
+no_escape() { grep -q $'\e' "$work/named.err"; [ $? -eq 1 ]; }
+check "odd folder name: no escape byte" no_escape
 check "odd folder name: the newline shown as \\n" grep -qF 'new\nline\x1b[31mred' "$work/named.err"
 
 echo "hostile_environment_test: $failed failed"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
+# A case left out is a skip, not a pass.
+! $skipped || exit 77

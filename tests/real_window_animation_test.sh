@@ -57,9 +57,8 @@ other=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/n
 
 xdotool windowfocus --sync "$other"
 sleep 0.3
+check "with the focus elsewhere the animation stops" holds_still
 still=$(banner)
-sleep 0.5
-check "with the focus elsewhere the animation stops" test "$(banner)" = "$still"
 xdotool windowfocus --sync "$ours"
 check "with the focus back it resumes" moves_from "$still"
 

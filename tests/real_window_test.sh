@@ -103,7 +103,7 @@ check "after a 2 s stop no rate line reads above 62" \
 xvfb_click_to_end "$pid" 1
 status=$?
 check "a click ends the program within a second with status 0 (got $status)" test "$status" -eq 0
-check "the window is gone" eval "! xwininfo -id $window >/dev/null 2>&1"
+check "the window is gone" gone "$window"
 [ -s "$work/program.err" ] && echo "the program said: $(cat "$work/program.err")"
 echo "real_window_test: $failed failed"
 [ "$failed" -eq 0 ]

@@ -14,6 +14,14 @@
 #   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
 #   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
 #   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
+#   holds_still                    the banner does not change for a second
+#   gone WINDOW                    the server answers and WINDOW is not on it
+# Anywhere:
+#   ticks PID                      the processor ticks PID has had (fails once it has ended)
+#   number VALUE                   VALUE is a number (not a tool's error text, not empty)
+#   above VALUE LIMIT, below ...   VALUE is a number above (below) LIMIT
+#   pixels_differ A B [GEOMETRY]   how many pixels differ (fails unless compare answers a number)
+#   pictures_differ A B [GEOMETRY] some do
 # On a picture of a 1280x720 output that shows the frame scaled 1.5 times (960x720 at 160,0):
 #   picture_right FILE             the banner and the text where the scaled frame has them, bars
 #                                  black
@@ -63,24 +71,73 @@ mode_becomes() {
   for i in $(seq 50); do [ "$(current_mode)" = "$1" ] && return 0; sleep 0.1; done
   return 1
 }
-# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again,
-# so that a failed grab never reads as a picture that moved.
+# The banner's digest. A grab made while the mode changes fails (BadMatch) and is taken again;
+# when every try fails it prints nothing and fails, so that a failed grab never reads as a
+# picture that moved, nor as one that held still.
 banner() {
   local i shot
   for i in 1 2 3 4 5; do
     shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
       md5sum | cut -c1-32)
-    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && break  # the digest of nothing
+    [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && { echo "$shot"; return 0; }  # the digest of nothing
     sleep 0.1
   done
-  echo "$shot"
+  echo "  no picture of the banner could be taken" >&2
+  return 1
 }
 moves_from() {
-  local was=$1 i
-  for i in $(seq 50); do [ "$(banner)" != "$was" ] && return 0; sleep 0.1; done
+  local was=$1 now i
+  [ -n "$was" ] || return 1
+  for i in $(seq 50); do
+    now=$(banner) || return 1
+    [ "$now" != "$was" ] && return 0
+    sleep 0.1
+  done
   return 1
 }
 animates() { moves_from "$(banner)"; }
+# The banner stays the same for a second, every picture of it taken.
+holds_still() {
+  local was now i
+  was=$(banner) || return 1
+  for i in $(seq 10); do
+    sleep 0.1
+    now=$(banner) || return 1
+    [ "$now" = "$was" ] || return 1
+  done
+}
+# The X server answers and window $1 is not on it: a server that is gone shows no window either.
+gone() { xwininfo -root >/dev/null 2>&1 && ! xwininfo -id "$1" >/dev/null 2>&1; }
+# The processor ticks process $1 has had; fails once it has ended, so that a program that died
+# never reads as one that idles.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null | grep .; }
+# True when $1 is a number, for the checks that compare a tool's answer with awk (which
+# takes error text, or nothing, for a string).
+number() { awk -v v="$1" 'BEGIN { exit !(v ~ /^[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$/) }'; }
+# Number $1 is above (below) $2.
+above() { number "$1" && awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v > limit) }'; }
+below() { number "$1" && awk -v v="$1" -v limit="$2" 'BEGIN { exit !(v < limit) }'; }
+# Prints how many pixels differ between pictures $1 and $2 (in geometry $3 of each when given).
+# Compares files (ImageMagick's policy refuses /dev/fd) and fails, with compare's words, when
+# its answer is not a number.
+pixels_differ() {  # A B [GEOMETRY]
+  local a=$1 b=$2 n
+  if [ -n "${3-}" ]; then
+    convert "$1" -crop "$3" +repage "$work/differ-a.png" && convert "$2" -crop "$3" +repage "$work/differ-b.png" ||
+      return 1
+    a=$work/differ-a.png b=$work/differ-b.png
+  fi
+  n=$(compare -metric AE "$a" "$b" null: 2>&1)
+  number "$n" || { echo "  compare: $n" >&2; return 1; }
+  echo "$n"
+}
+# Pictures $1 and $2 differ (in geometry $3).
+pictures_differ() {
+  local n
+  n=$(pixels_differ "$@") || return 1
+  echo "  $n pixels differ"
+  awk -v n="$n" 'BEGIN { exit !(n > 0) }'
+}
 
 # Adds a 640x480 mode to the 1920x1080 screen, so that a real mode switch happens.
 add_mode() {

@@ -35,12 +35,17 @@ crop() {  # FILE X Y W H (frame pixels) -> stdout: that part of FILE
   local s=$WL_SCALE
   convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage "${@:6}"
 }
+# Prints nothing and fails when the picture cannot be taken: a failed grab is no move.
 banner_digest() {
-  weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 rgb:- | md5sum | cut -c1-32
+  weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 "$work/now.rgb" &&
+    md5sum <"$work/now.rgb" | cut -c1-32
 }
 moves_from() {  # true once the banner differs from digest $1, within 5 s
+  local now
+  [ -n "$1" ] || return 1
   for _ in $(seq 50); do
-    [ "$(banner_digest)" != "$1" ] && return 0
+    now=$(banner_digest) || return 1
+    [ "$now" != "$1" ] && return 0
     sleep 0.1
   done
   return 1
@@ -91,7 +96,7 @@ sharp() {  # FILE X Y W H
   crop "$1" "$2" "$3" "$4" "$5" "$work/part.png"
   local pct=$((100 / WL_SCALE)) differ
   convert "$work/part.png" -sample "$pct%" -sample "$((WL_SCALE * 100))%" "$work/blocks.png"
-  differ=$(compare -metric AE "$work/part.png" "$work/blocks.png" null: 2>&1)
+  differ=$(pixels_differ "$work/part.png" "$work/blocks.png") || return 1
   echo "  $differ pixels off the ${WL_SCALE}x$WL_SCALE blocks"
   [ "$differ" = 0 ]
 }
@@ -171,7 +176,7 @@ for scale in 1 2; do
     echo "  $(wc -l <"$work/damage.txt") damaged commits (surface, callback asked, area): $(head -n 5 "$work/damage.txt" | tr '\n' ' ')..."
     # shellcheck disable=SC2016 # awk's fields
     check "the first frame is damaged whole, with a frame callback" \
-      awk 'NR == 1 { exit !($2 == 1 && $3 == 307200) }' "$work/damage.txt"
+      awk 'NR == 1 { whole = $2 == 1 && $3 == 307200 } END { exit !whole }' "$work/damage.txt"
     # SDL's own surface (the backdrop) is left out: SDL damages it whole at its own pace.
     # shellcheck disable=SC2016 # awk's fields
     check "later frames only where they changed, each asking for a frame callback" \

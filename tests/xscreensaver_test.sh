@@ -66,7 +66,7 @@ banner_animates() {  # FILE SECS XWD_ARGS...
     if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
       [ "$(region_max "$file" "$banner_geometry")" -gt 0 ]; then
       now=$(convert "$file" -crop "$banner_geometry" +repage -format '%#' info:)
-      [ -n "$before" ] && [ "$now" != "$before" ] && return 0
+      [ -n "$before" ] && [ -n "$now" ] && [ "$now" != "$before" ] && return 0
       before=$now
     fi
     sleep 0.1

@@ -348,17 +348,33 @@ void Win32Display::GoAway() {
     if (!appActive_) ::ShowWindow(window_, SW_SHOWMINNOACTIVE);
     // The desktop gets its mode back while the program is away; the wanted mode is kept.
     const bool wanted = modeWanted_;
+    const ModeKind had = mode_;
     PutDesktopModeBack();
     modeWanted_ = wanted;
+    // Mapped again (the window manager restores it before the program is told it is back),
+    // the window paints at once: at the place the frame has in the mode it will take back,
+    // so that the first frames at that mode show the program's own picture.
+    if (wanted && (had == ModeKind::Exact || had == ModeKind::DesktopDepth))
+        dib_.SetScreen(true, {0, 0, wantedWidth_, wantedHeight_});
 }
 
 void Win32Display::ComeBack() {
     pacer_.Reset();
     dib_.NeedWhole();
     if (!exclusive_ || saver_.kind != SaverRequest::Kind::None) return;
-    // Set again only if it was given up: at start it is already in place.
-    if (modeWanted_ && mode_ == ModeKind::Desktop) ApplyMode();
+    // Over every other window before the mode changes: nothing else shows at the new mode.
     CoverScreen();
+    // Set again only if it was given up (it covers the screen again at its size): at start it
+    // is already in place.
+    if (modeWanted_ && mode_ == ModeKind::Desktop) {
+        // Mapped again, the window holds what was on the screen under it (Notepad, say) until
+        // it is painted: painted, and the paint on the screen, before the mode shows it.
+        dib_.PaintWhole(windowDc_);
+        GdiFlush();
+        // Wine sends a window's pixels to the X server when its thread looks for messages.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
+        ApplyMode();
+    }
     InvalidateRect(window_, nullptr, FALSE);
 }
 
