@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -78,18 +77,11 @@ constexpr char kWindowsHelp[] =
     "The option names match in any case; they win over the screensaver's settings\n"
     "(its /c dialog). Any other argument is ignored.\n";
 
-// Windows switches mean the same in any case; the GNU ones are exact.
-bool Is(std::string_view arg, std::string_view name, Options options) {
-    if (options != Options::Windows) return arg == name;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return arg.size() == name.size() && std::equal(arg.begin(), arg.end(), name.begin(),
-                                                   [&](char a, char n) { return lower(a) == n; });
-}
-
 bool AsksForHelp(std::string_view arg, Options options) {
-    if (Is(arg, "--help", options)) return true;
+    if (SameName(arg, "--help", options)) return true;
     return options == Options::Windows &&
-           (arg == "/?" || arg == "-?" || Is(arg, "/help", options) || Is(arg, "-h", options));
+           (arg == "/?" || arg == "-?" || SameName(arg, "/help", options) ||
+            SameName(arg, "-h", options));
 }
 
 }  // namespace
@@ -103,7 +95,7 @@ const char* CommandLineAnswer(int argc, char** argv, Options options) {
             continue;
         }
         if (AsksForHelp(arg, options)) return options == Options::Windows ? kWindowsHelp : kHelp;
-        if (Is(arg, "--version", options)) return kVersion;
+        if (SameName(arg, "--version", options)) return kVersion;
     }
     return nullptr;
 }

@@ -8,6 +8,11 @@ namespace {
 
 using Options = platform::Console::Options;
 
+constexpr std::string_view kText = "--text";
+constexpr std::string_view kTexture = "--texture";
+
+}  // namespace
+
 bool SameName(std::string_view arg, std::string_view name, Options options) {
     if (options != Options::Windows) return arg == name;
     return arg.size() == name.size() &&
@@ -15,11 +20,6 @@ bool SameName(std::string_view arg, std::string_view name, Options options) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
 }
-
-constexpr std::string_view kText = "--text";
-constexpr std::string_view kTexture = "--texture";
-
-}  // namespace
 
 bool TakesValue(std::string_view arg, Options options) {
     return SameName(arg, kText, options) || SameName(arg, kTexture, options);

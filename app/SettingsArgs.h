@@ -19,6 +19,8 @@ struct SettingsArgs {
 // `args` is argv without the program; "--" ends the options; the last of a repeated one wins.
 SettingsArgs ReadSettingsArgs(std::span<char* const> args, platform::Console::Options options);
 
+// Whether `arg` is the option `name` (lower case): in any case on Windows, exactly elsewhere.
+bool SameName(std::string_view arg, std::string_view name, platform::Console::Options options);
 // Whether `arg` is one of these options spelt without its value, which is then the next
 // argument: readers of the other options skip that value.
 bool TakesValue(std::string_view arg, platform::Console::Options options);

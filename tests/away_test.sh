@@ -128,7 +128,7 @@ before=$(banner)
 # One round away and back: another window (all red, text and cursor too) activated; with
 # "fullscreen" it is made full screen first.
 round() {
-  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame t0 t1 used
+  local how=$1 red red_pid rx ry rw rh red_share state ox oy ow oh frame used
   xterm -T "away-red-$how" -bw 0 -fn fixed -bg red -fg red -cr red -geometry 60x20+1100+300 \
     -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
