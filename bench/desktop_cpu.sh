@@ -20,12 +20,11 @@ measure=${MEASURE:-20}
 rows=${ROWS:-640x480x16 1920x1080x24 hack-1920x1080x24 3840x2160x24 weston}
 . scripts/deps.sh
 tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_BENCH_PACKAGES[@]}"
-for tool in Xvfb xdotool xwd convert tesseract xterm; do
-  command -v "$tool" >/dev/null || { echo "desktop_cpu.sh: $tool is not installed" >&2; exit 1; }
-done
 . scripts/xvfb.sh
 
 work=$(mktemp -d)
+. tests/script_lib.sh
+require_tools --fail Xvfb xdotool xwd convert tesseract xterm
 started=()
 cleanup() {
   local p
@@ -37,20 +36,20 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-# utime + stime of a process, in clock ticks.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# The library's ticks, 0 for a process that has ended (measure_cpu then says so).
+ticks_or_0() { ticks "$1" || echo 0; }
 percent() { awk -v t="$1" -v hz="$hz" -v s="$measure" 'BEGIN { printf "%.1f", 100 * t / hz / s }'; }
 
 # The rate line off the screen: the frame's top-left 320 x 64, wherever the scaled picture
 # lands on a W x H screen, made 4x the frame's size, dark text on white for tesseract.
 rate_line() {  # W H
   local w=$1 h=$2 geometry
-  geometry=$(awk -v w="$w" -v h="$h" 'BEGIN {
-    s = w / 640 < h / 480 ? w / 640 : h / 480
-    printf "%dx%d+%d+%d", 320 * s, 64 * s, (w - 640 * s) / 2, (h - 480 * s) / 2 }')
-  xwd -root -silent | convert xwd:- -crop "$geometry" +repage -resize 1280x256! -negate \
-    "$work/rate.png"
-  tesseract "$work/rate.png" - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1
+  geometry=$(awk -v w="$w" -v h="$h" -v fw="$frame_width" -v fh="$frame_height" \
+    -v lw="$lines_width" -v lh="$lines_height" 'BEGIN {
+    s = w / fw < h / fh ? w / fw : h / fh
+    printf "%dx%d+%d+%d", lw * s, lh * s, (w - fw * s) / 2, (h - fh * s) / 2 }')
+  xwd -root -silent | convert xwd:- "$work/rate.png"
+  rate_of "$work/rate.png" 3 -crop "$geometry" +repage -resize "$((4 * lines_width))x$((4 * lines_height))!"
 }
 
 # Measures the program's process and the servers' for MEASURE seconds; prints
@@ -58,11 +57,11 @@ rate_line() {  # W H
 measure_cpu() {  # PROGRAM_PID SERVER_PID...: "ended ended" when the program did not last
   local pid=$1 p a b=0 a2 b2=0
   shift
-  a=$(ticks "$pid")
-  for p in "$@"; do b=$((b + $(ticks "$p"))); done
+  a=$(ticks_or_0 "$pid")
+  for p in "$@"; do b=$((b + $(ticks_or_0 "$p"))); done
   sleep "$measure"
-  a2=$(ticks "$pid")
-  for p in "$@"; do b2=$((b2 + $(ticks "$p"))); done
+  a2=$(ticks_or_0 "$pid")
+  for p in "$@"; do b2=$((b2 + $(ticks_or_0 "$p"))); done
   # A program that ended reads as no processor at all: no figure for it.
   kill -0 "$pid" 2>/dev/null || { echo "ended ended"; return; }
   echo "$(percent $((a2 - a))) $(percent $((b2 - b)))"

@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.." || exit 1
 program=$(realpath "${1:-build/default/tarnavel}")
 seconds=${2:-20}
 . scripts/weston.sh
+work=$(mktemp -d)
+. tests/script_lib.sh
 program_pid=
 other_pid=
 cleanup() {
@@ -20,17 +22,19 @@ cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   wait 2>/dev/null
   weston_stop
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+# The library's ticks, 0 for a process that has ended (measure then says so).
+ticks_or_0() { ticks "$1" || echo 0; }
 hz=$(getconf CLK_TCK)
 # Share of one core each of PIDS used over the next $seconds s, as "P1 P2 ...".
 measure() {
   local pid before=() after=() i out=""
-  for pid in "$@"; do before+=("$(ticks "$pid")"); done
+  for pid in "$@"; do before+=("$(ticks_or_0 "$pid")"); done
   sleep "$seconds"
-  for pid in "$@"; do after+=("$(ticks "$pid")"); done
+  for pid in "$@"; do after+=("$(ticks_or_0 "$pid")"); done
   # One that ended reads as no processor at all: no figure for it.
   for pid in "$@"; do kill -0 "$pid" 2>/dev/null || { echo "ended ended ended"; return; }; done
   for i in "${!before[@]}"; do

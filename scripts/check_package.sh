@@ -10,22 +10,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build/default}
 . scripts/xvfb.sh
 
-passed=0
-failed=0
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what" >&2
-    failed=$((failed + 1))
-  fi
-}
-
 scratch=$(mktemp -d)
 pid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; xvfb_stop; rm -rf "$scratch"' EXIT
+work=$scratch
+. tests/script_lib.sh
 
 # --- cmake --install -------------------------------------------------------------------
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
@@ -98,7 +87,7 @@ check "installed launcher shows the window" xvfb_wait_window Tarnavel 10 "$pid"
 sleep 1
 xvfb_screenshot "$scratch/screen.png"
 # The banner sits in the middle of the screen; all black there means nothing was drawn.
-banner=$(convert "$scratch/screen.png" -crop 300x30+170+225 +repage -format '%[fx:maxima]' info:)
+banner=$(convert "$scratch/screen.png" -crop "$banner_geometry" +repage -format '%[fx:maxima]' info:)
 check "banner drawn in the middle of the screen (brightest $banner)" \
   awk -v v="$banner" 'BEGIN { exit !(v > 0.2) }'
 status=0
@@ -118,7 +107,7 @@ check "the hack's settings have a file chooser for the strip" grep -qF 'arg="--t
 pid=$!
 sleep 1.5
 xvfb_screenshot "$scratch/hack.png"
-banner=$(convert "$scratch/hack.png" -crop 300x30+170+225 +repage -format '%[fx:maxima]' info:)
+banner=$(convert "$scratch/hack.png" -crop "$banner_geometry" +repage -format '%[fx:maxima]' info:)
 check "the hack draws the banner on the root window (brightest $banner)" \
   awk -v v="$banner" 'BEGIN { exit !(v > 0.2) }'
 kill -TERM "$pid" 2>/dev/null

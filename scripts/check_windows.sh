@@ -23,11 +23,6 @@ cd "$(dirname "$0")/.." || exit 1
 root=$PWD
 build=$root/build/windows
 
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver Xvfb openbox xrandr xdotool \
-    xwininfo xwd convert compare tesseract xterm wmctrl script unzip; do
-    command -v "$tool" >/dev/null || { echo "check_windows: $tool is not installed" >&2; exit 1; }
-done
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarnavel-windows.XXXXXX")
 own_prefix=false
 if [[ -z ${WINEPREFIX:-} ]]; then
@@ -51,6 +46,8 @@ cleanup() {
 trap cleanup EXIT
 
 . "$root/tests/script_lib.sh"
+require_tools --fail x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineboot wineserver \
+    Xvfb openbox xrandr xdotool xwininfo xwd convert compare tesseract xterm wmctrl script unzip
 . "$root/scripts/xvfb.sh"
 step() { echo "== $* ($SECONDS s)"; }
 
@@ -120,7 +117,7 @@ END
     check "it carries the DPI-aware manifest" grep -q dpiAwareness "$exe"
 fi
 
-# --- The display contract's suite under Wine -------------------------------------------------
+# --- The display and events contracts' suites under Wine ---------------------------------
 if ! $program_only; then
     step "display contract"
     # Each on a server of its own with no window manager to move the focus, and in a prefix of
@@ -138,6 +135,8 @@ if ! $program_only; then
         contract 640x480x16 'Win32/DisplayContract*'
     check "and keeps the frame's aspect on a larger screen" \
         contract 1280x1024x16 'Win32/DisplayContract*Aspect*'
+    check "its events pass the events contract's suite" \
+        contract 640x480x16 'Win32/EventsContract*'
 fi
 
 # --- The program on an X server of its own -----------------------------------------------
@@ -155,14 +154,10 @@ desktop=1024x768
 mode() { xrandr 2>/dev/null | sed -n 's/.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'; }
 echo "display $DISPLAY, mode $(mode)"
 
-# Where the program draws on its 640x480 screen: the banner is 300x30 at (170, 225), the rate
-# line the first text line at the top left.
-banner=300x30+170+225
+# Where the rate line, the first text line, is in GDI's font (the banner's place and the text
+# lines' corner are the script library's).
 rate_line=200x16+0+0
 shot() { xwd -root -silent | convert xwd:- "$1" 2>/dev/null; }
-lit() {  # FILE GEOMETRY: the share of pixels that are not black
-    convert "$1" -crop "$2" +repage -fill white +opaque black -colorspace gray -format '%[fx:mean]' info:
-}
 between() { number "$1" && awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v > lo && v < hi) }'; }
 cpu_share() {  # PID SECONDS: the process's CPU share over that time, in percent ("ended" if it did)
     local before after
@@ -196,7 +191,7 @@ wait_window() {  # sets window to the program's visible window
 }
 wait_drawn() {  # FILE: until the banner and the rate line show
     for _ in $(seq 100); do
-        shot "$1" && between "$(lit "$1" $banner)" 0.02 0.9 && between "$(lit "$1" $rate_line)" 0.01 0.9 && return 0
+        shot "$1" && between "$(lit_share "$1" "$banner_geometry")" 0.02 0.9 && between "$(lit_share "$1" $rate_line)" 0.01 0.9 && return 0
         sleep 0.1
     done
     return 1
@@ -230,10 +225,6 @@ ended() {  # SECS STATUS: the program ended within SECS with STATUS, mode and pr
     left_running && { echo "  a tarnavel.exe is still running"; return 1; }
     return 0
 }
-rate() {  # FILE: the frame rate the rate line reads, through OCR; empty when unreadable
-    convert "$1" -crop 200x20+0+4 +repage -negate -filter point -resize 400% "$work/rate.png"
-    tesseract "$work/rate.png" - --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
-}
 
 step "animating, then a click"
 start "$build"
@@ -242,16 +233,15 @@ check "the mode is 640x480 while it runs (got $(wait_mode 640x480; mode))" test 
 check "the banner and the rate line are drawn" wait_drawn "$work/a.png"
 sleep 0.3
 shot "$work/b.png"
-echo "  lit share: banner $(lit "$work/a.png" $banner), rate line $(lit "$work/a.png" $rate_line)"
+echo "  lit share: banner $(lit_share "$work/a.png" "$banner_geometry"), rate line $(lit_share "$work/a.png" $rate_line)"
 check "the banner sits in its place: black outside it and the text lines" \
-    test "$(convert "$work/a.png" -fill black -draw 'rectangle 170,225 469,254' \
-        -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)" = 0
-check "the banner animates" pictures_differ "$work/a.png" "$work/b.png" $banner
+    test "$(max_outside "$work/a.png" "$banner_rect" "$lines_rect")" = 0
+check "the banner animates" pictures_differ "$work/a.png" "$work/b.png" "$banner_geometry"
 echo "  CPU while animating: $(cpu_share "$program_pid" 3) %"
 # The line counts a whole second's frames: read it once the first seconds have gone.
 shot "$work/f.png"
 keep "$work/f.png" wine.png
-fps=$(rate "$work/f.png")
+fps=$(rate_of "$work/f.png" 7 -crop 200x20+0+4 +repage -filter point -resize 400%)
 echo "  rate line reads: ${fps:-unreadable} fps"
 check "the rate line reads between 50 and 70 fps" between "${fps:-0}" 49 71
 xdotool mousemove 320 240 click 1
@@ -277,7 +267,7 @@ check "back, the mode is 640x480 again" wait_mode 640x480
 check "back, the banner is drawn again" wait_drawn "$work/d.png"
 sleep 0.3
 shot "$work/e.png"
-check "back, the banner animates" pictures_differ "$work/d.png" "$work/e.png" $banner
+check "back, the banner animates" pictures_differ "$work/d.png" "$work/e.png" "$banner_geometry"
 kill "$other_pid" 2>/dev/null
 wait "$other_pid" 2>/dev/null
 other_pid=
@@ -319,8 +309,7 @@ capture_return() {  # DIR: screens from now until 300 ms after the first at 640x
     done
 }
 own_picture() {  # XWD: black, or the program's picture (nothing lit beside the banner and the text)
-    [[ $(convert "xwd:$1" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' \
-        -format '%[fx:round(255*maxima)]' info: 2>/dev/null) == 0 ]]
+    [[ $(max_outside "xwd:$1" "$banner_rect" "$lines_rect" 2>/dev/null) == 0 ]]
 }
 came_back_clean() {  # DIR ROUND
     local f shown=0 bad=()
@@ -508,7 +497,7 @@ start "$build"
 check "a visible window titled Tarnavel appears" wait_window
 drawn() {  # FILE [GEOMETRY]: the banner shows there (where the frame scaled to 1024x600 has it)
     for _ in $(seq 100); do
-        shot "$1" && between "$(lit "$1" "${2:-370x34+327+283}")" 0.02 0.9 && return 0
+        shot "$1" && between "$(lit_share "$1" "${2:-370x34+327+283}")" 0.02 0.9 && return 0
         sleep 0.1
     done
     return 1
@@ -516,7 +505,7 @@ drawn() {  # FILE [GEOMETRY]: the banner shows there (where the frame scaled to 
 check "the desktop mode stays (got $(mode))" test "$(mode)" = 1024x600
 check "the banner is drawn where the scaled frame puts it" drawn "$work/s.png"
 keep "$work/s.png" wine-scaled.png
-echo "  lit share: scaled banner $(lit "$work/s.png" 370x34+327+283)"
+echo "  lit share: scaled banner $(lit_share "$work/s.png" 370x34+327+283)"
 echo "  CPU scaled on 1024x600: $(cpu_share "$program_pid" 3) %"
 check "black bars beside the frame, black outside the banner and the text" \
     test "$(convert "$work/s.png" -fill black -draw 'rectangle 324,281 699,318' \
@@ -713,8 +702,10 @@ for size in 1920x1080 2560x1440; do
     start "$build"
     check "at $size: a visible window titled Tarnavel appears" wait_window
     # The banner where the frame scaled to the screen's height puts it, a little inside.
-    banner_at=$(awk -v size="$size" 'BEGIN { split(size, d, "x"); s = d[2] / 480; x = (d[1] - 640 * s) / 2
-        printf "%dx%d+%d+%d", 300 * s - 6, 30 * s - 6, x + 170 * s + 3, 225 * s + 3 }')
+    banner_at=$(awk -v size="$size" -v fw="$frame_width" -v fh="$frame_height" -v bw="$banner_width" \
+        -v bh="$banner_height" -v bx="$banner_x" -v by="$banner_y" 'BEGIN { split(size, d, "x")
+        s = d[2] / fh; x = (d[1] - fw * s) / 2
+        printf "%dx%d+%d+%d", bw * s - 6, bh * s - 6, x + bx * s + 3, by * s + 3 }')
     check "at $size: the banner is drawn where the scaled frame puts it" drawn "$work/big.png" "$banner_at"
     # Past the start and its first whole frames.
     sleep 2

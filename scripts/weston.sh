@@ -15,7 +15,8 @@
 #   weston_shot OUT           the output as weston shows it (device pixels) into OUT
 #   weston_click              move the pointer onto the output's centre, then click
 #   weston_park_pointer       move the pointer (weston draws it) to the output's top-left corner
-#   weston_rate FILE          the number the rate line shows in screenshot FILE (tesseract)
+#   weston_rate FILE          the number the rate line shows in screenshot FILE (rate_of, from
+#                             tests/script_lib.sh)
 # The Xvfb comes from xvfb.sh (a free display, or one of TARNAVEL_XVFB_DISPLAYS). Temporary
 # directories go under TMPDIR.
 
@@ -102,9 +103,8 @@ weston_shot() {
 
 weston_rate() {
   # Read best white on black turned over, four times the size.
-  convert "$1" -crop "$((200 * WL_SCALE))x$((20 * WL_SCALE))+0+$((6 * WL_SCALE))" +repage \
-    -scale "$((400 / WL_SCALE))%" -negate png:- | tesseract stdin stdout --psm 7 2>/dev/null |
-    sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+  rate_of "$1" 7 -crop "$((200 * WL_SCALE))x$((20 * WL_SCALE))+0+$((6 * WL_SCALE))" +repage \
+    -scale "$((400 / WL_SCALE))%"
 }
 
 weston_park_pointer() {

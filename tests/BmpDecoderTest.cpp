@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "BmpFile.h"
+
 // Every allocation in this binary is measured, so a test can tell that a hostile header
 // was turned away before any pixel memory was taken.
 namespace {
@@ -60,6 +62,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using harness::Build;
+using harness::Put32;
+using harness::Recipe;
 
 const fs::path kSuite = BMPSUITE_DIR;
 
@@ -285,74 +290,6 @@ TEST_P(BadFile, RejectedOrHarmless) {
 INSTANTIATE_TEST_SUITE_P(B, BadFile, ::testing::ValuesIn(ListBmp("b")), CaseName);
 
 // ---- Hand-made files ------------------------------------------------------------------
-
-void Put16(Bytes& out, std::uint32_t v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-struct Recipe {
-    std::uint32_t headerSize = 40;
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    std::uint16_t planes = 1;
-    std::uint16_t bpp = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;
-    std::vector<std::uint32_t> palette{};  // 0xRRGGBB
-    std::vector<std::uint32_t> masks{};    // in the header from V2 on, else after it
-    Bytes pixels{};                        // exactly as stored
-    std::int64_t dataOffset = -1;          // -1: right after the palette
-};
-
-Bytes Build(const Recipe& s) {
-    Bytes info;
-    Put32(info, s.headerSize);
-    if (s.headerSize == 12) {
-        Put16(info, static_cast<std::uint16_t>(s.width));
-        Put16(info, static_cast<std::uint16_t>(s.height));
-        Put16(info, s.planes);
-        Put16(info, s.bpp);
-    } else {
-        Put32(info, static_cast<std::uint32_t>(s.width));
-        Put32(info, static_cast<std::uint32_t>(s.height));
-        Put16(info, s.planes);
-        Put16(info, s.bpp);
-        Put32(info, s.compression);
-        Put32(info, static_cast<std::uint32_t>(s.pixels.size()));
-        Put32(info, 2835);
-        Put32(info, 2835);
-        Put32(info, s.colorsUsed);
-        Put32(info, 0);
-    }
-    if (s.headerSize >= 52) {
-        for (std::uint32_t m : s.masks) Put32(info, m);
-        info.resize(s.headerSize, 0);
-    } else {
-        info.resize(s.headerSize, 0);  // OS/2 2.x headers may stop short of 40 bytes
-        for (std::uint32_t m : s.masks) Put32(info, m);
-    }
-    for (std::uint32_t c : s.palette) {
-        info.push_back(c & 0xFF);
-        info.push_back((c >> 8) & 0xFF);
-        info.push_back((c >> 16) & 0xFF);
-        if (s.headerSize != 12) info.push_back(0);
-    }
-    const std::uint64_t offset = s.dataOffset >= 0 ? std::uint64_t(s.dataOffset) : 14 + info.size();
-    if (offset > 14 + info.size()) info.resize(offset - 14, 0);
-
-    Bytes file = {'B', 'M'};
-    Put32(file, static_cast<std::uint32_t>(14 + info.size() + s.pixels.size()));
-    Put32(file, 0);
-    Put32(file, static_cast<std::uint32_t>(offset));
-    file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), s.pixels.begin(), s.pixels.end());
-    return file;
-}
 
 bmp::Image MustDecode(const Recipe& recipe) {
     return bmp::Decode(Build(recipe));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "BmpFile.h"
 #include "CallLog.h"
 #include "TestFonts.h"
 #include "display/DirectDraw.h"
@@ -576,11 +577,11 @@ class SurfaceFromFileTest : public DirectDrawTest {
 
 // A 2 x 2, 24-bit, bottom-up bitmap: top row red, blue; bottom row green, white.
 std::vector<std::uint8_t> TwoByTwo() {
-    return {'B', 'M', 70,  0,   0,  0, 0, 0, 0,   0, 54,  0,   0,   0,         // file header
-            40,  0,   0,   0,   2,  0, 0, 0, 2,   0, 0,   0,   1,   0, 24, 0,  // info header
-            0,   0,   0,   0,   16, 0, 0, 0, 0,   0, 0,   0,   0,   0, 0,  0, 0,
-            0,   0,   0,   0,   0,  0, 0, 0, 255, 0, 255, 255, 255, 0, 0,  // bottom: green, white
-            0,   0,   255, 255, 0,  0, 0, 0};                              // top: red, blue
+    constexpr std::uint32_t kColours[2][2] = {{0xFF0000, 0x0000FF}, {0x00FF00, 0xFFFFFF}};
+    return harness::Build(
+        {.width = 2, .height = 2, .pixels = harness::Rows24(2, 2, [&](int x, int y) {
+                                      return kColours[y][x];
+                                  })});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SurfaceFromFileTest,

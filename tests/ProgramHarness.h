@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BmpFile.h"
 #include "CallLog.h"
 #include "TestFonts.h"
 #include "app/Form1.h"
@@ -28,31 +29,9 @@ inline std::uint32_t StripColour(int frame) {
 }
 
 inline std::vector<std::uint8_t> SolidFramesBmp(std::uint32_t (*colour)(int) = StripColour) {
-    const int w = 300, h = 600, rowBytes = w * 3, size = 54 + rowBytes * h;
-    std::vector<std::uint8_t> b(static_cast<std::size_t>(size), 0);
-    auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[static_cast<std::size_t>(at + i)] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(size));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t c = colour(y / 30);
-        std::uint8_t* row = &b[static_cast<std::size_t>(54 + (h - 1 - y) * rowBytes)];  // bottom-up
-        for (int x = 0; x < w; ++x) {
-            row[x * 3 + 0] = static_cast<std::uint8_t>(c);
-            row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
-            row[x * 3 + 2] = static_cast<std::uint8_t>(c >> 16);
-        }
-    }
-    return b;
+    return Build({.width = 300, .height = 600, .pixels = Rows24(300, 600, [colour](int, int y) {
+                                                   return colour(y / 30);
+                                               })});
 }
 
 class Program {

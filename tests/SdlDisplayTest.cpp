@@ -731,16 +731,6 @@ TEST_F(SdlDisplayTest, ClicksAreLeftPressAndReleaseOnTheWindow) {
     }
 }
 
-TEST_F(SdlDisplayTest, CloseRequestIsAnEvent) {
-    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
-    ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-    ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
-    ASSERT_TRUE(PumpUntil([&] { return Count(Event::Close) >= 1; }));
-    PumpFor(300ms);
-    EXPECT_EQ(Count(Event::Close), 1);
-    EXPECT_EQ(Count(Event::Click), 0);
-}
-
 TEST_F(SdlDisplayTest, ActiveFollowsFocusAndVisibility) {
     struct Case {
         const char* name;
@@ -922,87 +912,6 @@ TEST_F(SdlDisplayTest, ExclusiveUseCoversThePrimaryMonitorOnly) {
     EXPECT_TRUE(ScreenShows(points));
 }
 
-TEST_F(SdlDisplayTest, BadCallsAreRefusedWithTheReason) {
-    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(kModeWidth) * kModeHeight);
-    const std::uint16_t* p = pixels.data();
-    WindowDesc badIcon = Desc();
-    badIcon.icon.push_back({32, 32, std::vector<std::uint32_t>(32 * 31)});
-    WindowDesc emptyIcon = Desc();
-    emptyIcon.icon.push_back({0, 16, {}});
-
-    struct Case {
-        const char* name;
-        bool shownExclusive;  // else a driver without a window
-        std::function<void(SdlDisplay&)> call;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"a second window", true, [](SdlDisplay& b) { b.CreateWindow(Desc()); }, "already"},
-        {"no pixels", true,
-         [](SdlDisplay& b) {
-             b.Present({nullptr, 640, 640, 480}, {});
-         },
-         "no pixels"},
-        {"a pitch short of the width", true,
-         [p](SdlDisplay& b) {
-             b.Present({p, 639, 640, 480}, {});
-         },
-         "pitch of 639"},
-        {"a frame that is not the mode's size", true,
-         [p](SdlDisplay& b) {
-             b.Present({p, 640, 320, 240}, {});
-         },
-         "640x480 display mode"},
-        {"a frame of no size", true,
-         [p](SdlDisplay& b) {
-             b.Present({p, 640, 640, 0}, {});
-         },
-         "640x0"},
-        {"a 32-bit mode", true, [](SdlDisplay& b) { b.SetDisplayMode(640, 480, 32); }, "16-bit"},
-        {"a mode of no size", true, [](SdlDisplay& b) { b.SetDisplayMode(0, 480, 16); },
-         "no 0x480 mode"},
-        {"showing before the window is made", false, [](SdlDisplay& b) { b.ShowWindow(); },
-         "has not been created"},
-        {"presenting before the window is made", false,
-         [p](SdlDisplay& b) {
-             b.Present({p, 640, 640, 480}, {});
-         },
-         "has not been created"},
-        {"a window of no size", false, [](SdlDisplay& b) { b.CreateWindow(Desc(0, 0, 0, 480)); },
-         "0x480 window"},
-        {"an icon short of pixels", false, [&](SdlDisplay& b) { b.CreateWindow(badIcon); },
-         "holds 992 pixels, not 1024"},
-        {"an icon of no size", false, [&](SdlDisplay& b) { b.CreateWindow(emptyIcon); },
-         "0x16 icon"},
-        {"a mode without exclusive use", false,
-         [](SdlDisplay& b) {
-             b.CreateWindow(Desc());
-             b.SetDisplayMode(640, 480, 16);
-         },
-         "exclusive"},
-    };
-    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.shownExclusive) {
-            ASSERT_NO_FATAL_FAILURE(ShowExclusive());
-        } else {
-            NewDriver();
-        }
-        try {
-            c.call(Driver());
-            ADD_FAILURE() << "accepted";
-        } catch (const DriverError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
-        }
-        // Refused calls leave a working driver behind.
-        if (c.shownExclusive) {
-            const Frame frame(Driver().Format(), 1);
-            ASSERT_NO_FATAL_FAILURE(Present(frame));
-        }
-    }
-}
-
 // What the screen shows of a frame: all of it on a 640x480 screen, where it is shown as it
 // is; points of the scaled picture elsewhere.
 std::vector<Expected> OnScreen(const Frame& frame, const char* screen) {
@@ -1099,22 +1008,19 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
     struct Case {
         const char* name;
         const char* during;  // xdotool, 200 ms into the wait ("TERM": SIGTERM); null for none
-        bool closeFirst;     // a close request pending before the wait
         int timeoutMs;
         std::optional<Event> event;  // what Wait gives; nullopt: it returns false
         bool activeAfter;
     };
     const Case cases[] = {
-        {"nothing happens", nullptr, false, 300, std::nullopt, true},
-        {"nothing happens, no time-out", nullptr, false, 0, std::nullopt, true},
-        {"a close request already pending", nullptr, true, 20000, Event::Close, true},
-        {"a click arriving during the wait", "mousemove 320 240 click 1", false, 20000,
-         Event::Click, true},
+        // With nothing to end it, and with a close pending, as every driver: EventsContract.h.
+        {"nothing happens, no time-out", nullptr, 0, std::nullopt, true},
+        {"a click arriving during the wait", "mousemove 320 240 click 1", 20000, Event::Click,
+         true},
         // No event for the program, but news it must see at once.
-        {"the focus lost during the wait", "windowfocus --sync HELPER", false, 20000, std::nullopt,
-         false},
+        {"the focus lost during the wait", "windowfocus --sync HELPER", 20000, std::nullopt, false},
         // No event either: the request is the system driver's to report.
-        {"a request to end during the wait", "TERM", false, 20000, std::nullopt, true},
+        {"a request to end during the wait", "TERM", 20000, std::nullopt, true},
     };
     // As the host wires them: the system driver's requests to end wake the display's waits.
     platform::PosixSystem system;
@@ -1127,9 +1033,6 @@ TEST_F(SdlDisplayTest, AWaitEndsWithAnEventOrAtItsTimeOut) {
         ASSERT_EQ(Xdotool("windowfocus --sync ID"), 0);
         PumpFor(300ms);  // whatever the start brought has arrived
         ASSERT_TRUE(Driver().Active());
-        if (c.closeFirst) {
-            ASSERT_TRUE(RequestClose(Display(), Driver().WindowHandle()));
-        }
         std::thread during;
         const bool terminate = c.during && std::string(c.during) == "TERM";
         Driver().WakeOn(system.TerminationFd());

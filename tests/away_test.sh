@@ -10,17 +10,11 @@ set -u
 usage="usage: away_test.sh PATH-TO-TARNAVEL awesome|herbstluftwm|i3|jwm|mutter|openbox|xfwm4"
 program=${1:?$usage}
 wm=${2:?$usage}
-for tool in Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 case $wm in
   mutter | xfwm4) needs=("$wm" dbus-run-session) ;;
   awesome | herbstluftwm | i3 | jwm | openbox) needs=("$wm") ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
-for tool in "${needs[@]}"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
@@ -37,6 +31,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+require_tools Xvfb xdotool wmctrl xrandr xsetroot xwd xwininfo xprop convert xterm "${needs[@]}"
 
 XVFB_SCREEN=1920x1080x24
 xvfb_start || exit 1
@@ -70,8 +65,7 @@ start() {
 frame_in() {
   local banner text rest
   convert "$1" -crop 640x480+0+0 +repage "$work/top-left.png" 2>/dev/null || return 1
-  banner=$(convert "$work/top-left.png" -crop 300x30+170+225 +repage -fill white +opaque black \
-    -format '%[fx:mean]' info:)
+  banner=$(lit_share "$work/top-left.png" "$banner_geometry")
   text=$(convert "$work/top-left.png" -crop 200x40+10+8 +repage -fill white +opaque black \
     -format '%[fx:mean]' info:)
   rest=$(convert "$work/top-left.png" -crop 640x200+0+280 +repage -format '%[fx:round(255*maxima)]' \
@@ -171,8 +165,8 @@ round() {
   elif [ "$how" != fullscreen ]; then
     # Beside it: the last frame, scaled into the window with its aspect kept: the banner's
     # middle row shows the strip through the letters, the bars and the rest are black.
-    frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize 640x480\! \
-      -crop 300x8+170+236 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+    frame=$(convert "$work/away.png" -crop "${ow}x$oh+$ox+$oy" +repage -resize "${frame_width}x$frame_height!" \
+      -crop "${banner_width}x8+$banner_x+$((banner_y + banner_height / 2 - 4))" +repage -fill white +opaque black -format '%[fx:mean]' info:)
     check "$wm, $how: away and beside it, ours shows the last frame (banner lit $frame)" \
       awk -v f="$frame" 'BEGIN { exit !(f > 0.05 && f < 0.8) }'
   fi

@@ -9,15 +9,13 @@ set -u
 program=${1:?usage: desktop_test.sh PATH-TO-TARNAVEL}
 runs=${RUNS:-20}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb openbox xdotool wmctrl xrandr xwd convert xterm; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb openbox xdotool wmctrl xrandr xwd convert xterm
 
 dir=$work/program
 mkdir -p "$dir"

@@ -5,15 +5,13 @@
 set -u
 program=${1:?usage: exit_paths_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xwininfo xmessage; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb xdotool xwininfo xmessage
 
 # Runs a program directory's tarnavel and expects it to fail at start-up: status 1, one
 # line on stderr that mentions WORD, no window left behind.

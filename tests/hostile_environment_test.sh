@@ -11,9 +11,6 @@
 set -u
 program=${1:?usage: hostile_environment_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xmessage xrandr xwd convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 # Descriptors this script was started with (a test runner's) are not the program's: its
 # fewest are counted from the standard three.
@@ -32,6 +29,7 @@ ours() {  # NAME: the PIDs of processes called NAME started from this test's pro
   done
 }
 trap 'end_started; for p in $(ours dbus-daemon) $(ours dbus-launch); do kill "$p"; done; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb xdotool xmessage xrandr xwd convert
 skipped=false  # a case left out makes the test a skip, not a pass
 
 # Nanoseconds of processor time the process has had; fails once it has ended.
@@ -67,7 +65,7 @@ return_with_strip() {  # DIR MAKE_STRIP
 frame_right() {  # WHAT FILE
   local white banner black
   white=$(convert "$2" -crop 200x45+5+5 -fill black +opaque white -fill white -opaque white -format '%[fx:round(mean*w*h)]' info:)
-  banner=$(convert "$2" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
+  banner=$(convert "$2" -crop "$banner_geometry" -threshold 10% -format '%[fx:round(mean*w*h)]' info:)
   black=$(convert "$2" -crop 100x100+500+350 -format '%[fx:round(maxima*255)]' info:)
   check "$1: the text is white (${white:-no} pure white pixels)" test "${white:-0}" -gt 300
   check "$1: the banner shows the strip (${banner:-no} lit pixels)" test "${banner:-0}" -gt 1500
@@ -103,7 +101,7 @@ for depth in 8 16 24 30; do
   else
     for i in $(seq 50); do
       xvfb_screenshot "$work/hack.png"
-      [ "$(convert "$work/hack.png" -crop 300x30+170+225 -threshold 10% -format '%[fx:round(mean*w*h)]' info:)" -gt 1500 ] && break
+      [ "$(convert "$work/hack.png" -crop "$banner_geometry" -threshold 10% -format '%[fx:round(mean*w*h)]' info:)" -gt 1500 ] && break
       sleep 0.1
     done
     frame_right "hack at $depth bits" "$work/hack.png"

@@ -7,15 +7,13 @@
 set -u
 program=${1:?usage: message_box_test.sh PATH-TO-TARNAVEL}
 texture=$(dirname "$program")/texture.bmp
-for tool in Xvfb xdotool xrandr xwd convert tesseract script; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb xdotool xrandr xwd convert tesseract script
 XVFB_SCREEN=1920x1080x24 xvfb_start || exit 1
 add_mode
 dir=$(make_dir missing)

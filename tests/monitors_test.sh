@@ -7,9 +7,6 @@
 # tools.
 set -u
 program=${1:?usage: monitors_test.sh PATH-TO-TARNAVEL}
-for tool in Xvfb xdotool xrandr xsetroot xwd convert openbox wmctrl; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 work=$(mktemp -d)
 . "$(dirname "$0")/script_lib.sh"
@@ -20,6 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+require_tools Xvfb xdotool xrandr xsetroot xwd convert openbox wmctrl
 
 screen_size() { xrandr --current | awk '/^Screen/ { sub(",", "", $10); print $8 "x" $10 }'; }
 # FILE X: the share of lit pixels where the picture, scaled 2.25 times onto the 1920x1080

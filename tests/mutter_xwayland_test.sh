@@ -6,12 +6,6 @@
 # Exit 77 (skipped) when mutter cannot start.
 set -u
 program=${1:?usage: mutter_xwayland_test.sh PATH-TO-TARNAVEL}
-for tool in mutter dbus-run-session Xwayland; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in xdotool xrandr xwd xprop xterm convert tesseract; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
 
 work=$(mktemp -d)
 . "$(dirname "$0")/script_lib.sh"
@@ -27,6 +21,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+require_tools mutter dbus-run-session Xwayland
+require_tools --fail xdotool xrandr xwd xprop xterm convert tesseract
 mkdir -m 700 "$work/run"
 # The command mutter starts once its Xwayland is up tells how to reach it (its variables are
 # its own).

@@ -6,9 +6,6 @@
 # status 0. Exit 77 (skipped) when the X tools are missing.
 set -u
 program=${1:?usage: real_window_animation_test.sh PATH-TO-TARNAVEL}
-for tool in Xvfb xdotool xwd convert xmessage tesseract; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
@@ -23,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
+require_tools Xvfb xdotool xwd convert xmessage tesseract
 
 xvfb_start || exit 1
 "$program" 2>"$work/program.err" &
@@ -34,17 +32,17 @@ sleep 0.5
 xwd -root -silent | convert xwd:- "$work/shot.png"
 # Inside the banner some pixels are lit (the strip through the letters) and most are black
 # (the overlay); a row strip above and below it is black.
-lit=$(convert "$work/shot.png" -crop 300x30+170+225 +repage -fill white +opaque black -format '%[fx:mean]' info:)
+lit=$(convert "$work/shot.png" -crop "$banner_geometry" +repage -fill white +opaque black -format '%[fx:mean]' info:)
 check "the strip shows through part of the banner only (lit fraction $lit)" \
   awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
-around=$(convert "$work/shot.png" -fill black -draw 'rectangle 170,225 469,254' -draw 'rectangle 0,0 319,63' -format '%[fx:round(255*maxima)]' info:)
+around=$(max_outside "$work/shot.png" "$banner_rect" "$lines_rect")
 check "black around the banner and the text" test "$around" -eq 0
 check "the banner animates" moves_from "$(banner)"
 
 # The rate line, read off the screen: its corner made 4x larger, dark on white.
 sleep 2.5
-xwd -root -silent | convert xwd:- -crop 320x64+0+0 +repage -resize 400% -negate "$work/rate.png"
-rate=$(tesseract "$work/rate.png" - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1)
+xwd -root -silent | convert xwd:- "$work/rate.png"
+rate=$(rate_unscaled "$work/rate.png")
 check "after 3 s the rate line reads 55 to 65 (read: '${rate}')" \
   awk -v r="$rate" 'BEGIN { exit !(r != "" && r >= 55 && r <= 65) }'
 check "and the banner still animates" moves_from "$(banner)"

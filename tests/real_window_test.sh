@@ -6,39 +6,12 @@
 # one line on stderr. Exit 77 (skipped) when the X tools are missing.
 set -u
 program=${1:?usage: real_window_test.sh PATH-TO-TARNAVEL}
-for tool in Xvfb xdotool xwd convert xwininfo tesseract; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/xvfb.sh"
 
 work=$(mktemp -d)
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/script_lib.sh"
-
-# The largest channel value (0-255) in a region of the screenshot, or of all of it with
-# the given rectangles painted black.
-region_max() {  # FILE GEOMETRY
-  convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:
-}
-max_outside() {  # FILE RECTANGLE...
-  local file=$1 r
-  shift
-  local draw=()
-  for r in "$@"; do draw+=(-draw "rectangle $r"); done
-  convert "$file" -fill black "${draw[@]}" -format '%[fx:round(255*maxima)]' info:
-}
-# The rate line of a screenshot, read off its corner made 4x larger, dark on white.
-rate_of() {  # FILE
-  convert "$1" -crop 320x64+0+0 +repage -resize 400% -negate png:- |
-    tesseract - - 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1
-}
-
-# Where the program draws on its 640x480 screen: the banner is 300x30 at (170, 225); the
-# three text lines start at the top left.
-banner_geometry=300x30+170+225
-banner_rect="170,225 469,254"
-text_geometry=320x64+0+0
-text_rect="0,0 319,63"
+require_tools Xvfb xdotool xwd convert xwininfo tesseract
 
 # --- Without a display -----------------------------------------------------------------
 # No Wayland either: without XDG_RUNTIME_DIR there is none to be found.
@@ -71,14 +44,14 @@ drawn=false
 for _ in $(seq 100); do
   if xvfb_screenshot "$shot" 2>/dev/null &&
     [ "$(region_max "$shot" "$banner_geometry")" -gt 0 ] &&
-    [ "$(region_max "$shot" "$text_geometry")" -gt 0 ]; then
+    [ "$(region_max "$shot" "$lines_geometry")" -gt 0 ]; then
     drawn=true
     break
   fi
   sleep 0.1
 done
 check "the banner and the text are drawn" $drawn
-outside=$(max_outside "$shot" "$banner_rect" "$text_rect")
+outside=$(max_outside "$shot" "$banner_rect" "$lines_rect")
 check "the screen is black outside the banner and the text (brightest: $outside)" \
   test "$outside" -eq 0
 
@@ -91,7 +64,7 @@ kill -CONT "$pid"
 xvfb_capture "$work/after-stop" 12 250
 rates=()
 for f in "$work"/after-stop/*.xwd; do
-  rate=$(rate_of "xwd:$f")
+  rate=$(rate_unscaled "xwd:$f")
   [ -n "$rate" ] && rates+=("$rate")
 done
 echo "rate lines after the stop: ${rates[*]}"

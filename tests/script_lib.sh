@@ -2,8 +2,9 @@
 # `work`, `program`, `texture` and `pid` are the sourcing script's; `status`, `pid` and
 # `window` are set for it.
 # shellcheck disable=SC2034,SC2154
-# Shared by the real-window test scripts; source after setting `work` to a temp dir.
-#   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count failures in `failed`
+# Shared by the test scripts (and the package check and the benchmarks); source after setting
+# `work` to a temp dir. The frame's geometry and the tool and picture helpers are at the end.
+#   check DESCRIPTION COMMAND...   run COMMAND, print ok/FAIL, count it in `passed` or `failed`
 #   started+=(PID)                 a program the script started in the background
 #   end_started                    end those (by PID: nothing else), for the EXIT trap
 #                                  (which then waits for them, once the X server is stopped)
@@ -13,7 +14,8 @@
 # On the X server DISPLAY names (xrandr, xwd, convert):
 #   current_mode, mode_becomes MODE   the output's mode (e.g. 1920x1080); wait 5 s for MODE
 #   add_mode                       give the 1920x1080 screen a real 640x480 mode; sets desktop
-#   banner, moves_from DIGEST, animates   the banner's digest; wait 5 s for it to change
+#   banner, moves_from DIGEST [COMMAND], animates   the banner's digest; wait 5 s for it (or for
+#                                  COMMAND's digest) to change
 #   holds_still                    the banner does not change for a second
 #   gone WINDOW                    the server answers and WINDOW is not on it
 # Anywhere:
@@ -40,11 +42,17 @@ export TARNAVEL_NO_MESSAGE_BOX=1
 printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-failed=0
+passed=0 failed=0
 check() {
   local what=$1
   shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
+  if "$@"; then
+    echo "ok: $what"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $what"
+    failed=$((failed + 1))
+  fi
 }
 
 started=()
@@ -77,7 +85,7 @@ mode_becomes() {
 banner() {
   local i shot
   for i in 1 2 3 4 5; do
-    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop 300x30+170+225 +repage rgb:- 2>/dev/null |
+    shot=$(xwd -root -silent 2>/dev/null | convert xwd:- -crop "$banner_geometry" +repage rgb:- 2>/dev/null |
       md5sum | cut -c1-32)
     [ "$shot" != d41d8cd98f00b204e9800998ecf8427e ] && { echo "$shot"; return 0; }  # the digest of nothing
     sleep 0.1
@@ -85,11 +93,11 @@ banner() {
   echo "  no picture of the banner could be taken" >&2
   return 1
 }
-moves_from() {
-  local was=$1 now i
+moves_from() {  # DIGEST [COMMAND]: COMMAND (banner) gives the digest to compare
+  local was=$1 digest=${2:-banner} now i
   [ -n "$was" ] || return 1
   for i in $(seq 50); do
-    now=$(banner) || return 1
+    now=$("$digest") || return 1
     [ "$now" != "$was" ] && return 0
     sleep 0.1
   done
@@ -147,8 +155,7 @@ add_mode() {
 }
 
 lit() {  # FILE X Y W H (frame pixels): the share of lit pixels there
-  convert "$1" -crop "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))" +repage \
-    -fill white +opaque black -format '%[fx:mean]' info:
+  lit_share "$1" "$(($4 * 3 / 2))x$(($5 * 3 / 2))+$((160 + $2 * 3 / 2))+$(($3 * 3 / 2))"
 }
 bars_black() {  # FILE: nothing lit left and right of the frame
   [ "$(convert "$1" -crop 160x720+0+0 +repage -format '%[fx:round(255*maxima)]' info:)" -eq 0 ] &&
@@ -156,13 +163,12 @@ bars_black() {  # FILE: nothing lit left and right of the frame
 }
 picture_right() {  # FILE: the banner and the text where the scaled frame has them, bars black
   local banner text
-  banner=$(lit "$1" 170 225 300 30) text=$(lit "$1" 10 8 200 40)
+  banner=$(lit "$1" "${banner_box[@]}") text=$(lit "$1" 10 8 200 40)
   echo "  banner lit $banner, text lit $text"
   awk -v b="$banner" -v t="$text" 'BEGIN { exit !(b > 0.05 && b < 0.6 && t > 0.01) }' && bars_black "$1"
 }
 rate() {  # FILE: the number the rate line shows
-  convert "$1" -crop 320x30+170+10 +repage -negate png:- |
-    tesseract stdin stdout --psm 7 2>/dev/null | sed -n 's/.*Rate: *\([0-9][0-9]*\) *fps.*/\1/p'
+  rate_of "$1" 7 -crop 320x30+170+10 +repage
 }
 
 make_dir() {
@@ -180,4 +186,66 @@ start_program() {
   started+=("$pid")
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   sleep 0.3
+}
+
+# ---- The frame's geometry -----------------------------------------------------------------
+# Where the program draws on its 640x480 frame, as app/Form1.h has it (namespace geometry):
+# the banner, 300x30 in the middle, and the top left corner that holds the rate line and the
+# two credit lines. Plain NAME=NUMBER lines, which tests/web/web_test.py reads too.
+frame_width=640
+frame_height=480
+banner_width=300
+banner_height=30
+banner_x=170
+banner_y=225
+lines_width=320
+lines_height=64
+# The same as ImageMagick takes them: a geometry, and a rectangle's corners (inclusive).
+banner_geometry=${banner_width}x${banner_height}+${banner_x}+${banner_y}
+banner_rect="$banner_x,$banner_y $((banner_x + banner_width - 1)),$((banner_y + banner_height - 1))"
+lines_geometry=${lines_width}x${lines_height}+0+0
+lines_rect="0,0 $((lines_width - 1)),$((lines_height - 1))"
+# X Y W H, for the helpers that take a part of the frame so.
+banner_box=("$banner_x" "$banner_y" "$banner_width" "$banner_height")
+
+# ---- Tools and readings -------------------------------------------------------------------
+#   require_tools [--fail] TOOL...   end the script unless every TOOL is on the PATH: skipped
+#                                  (77), or with --fail failed (1), where the tool is the
+#                                  check's own
+#   rate_of FILE PSM CONVERT_ARG...  the number the rate line in FILE reads, through OCR: the
+#                                  part CONVERT_ARG... cut out and enlarge, turned dark on
+#                                  white, read by tesseract as page layout PSM (7: one line);
+#                                  prints nothing when it reads none
+#   rate_unscaled FILE             the same of a picture of the 640x480 frame as it is: its
+#                                  top left corner made 4x larger
+#   region_max FILE GEOMETRY       the largest channel value (0-255) in a region of FILE
+#   max_outside FILE RECTANGLE...  the same in all of FILE with the rectangles painted black
+#   lit_share FILE GEOMETRY        the share of the region's pixels that are not black
+require_tools() {
+  local code=77 word=SKIP tool
+  if [ "$1" = --fail ]; then code=1 word=FAIL; shift; fi
+  for tool; do
+    command -v "$tool" >/dev/null || { echo "$word: $tool is not installed"; exit "$code"; }
+  done
+}
+rate_of() {
+  local file=$1 psm=$2
+  shift 2
+  convert "$file" "$@" -negate png:- | tesseract stdin stdout --psm "$psm" 2>/dev/null |
+    sed -n 's/.*Rate: *\([0-9][0-9]*\).*/\1/p' | head -n 1
+}
+rate_unscaled() {
+  rate_of "$1" 3 -crop "$lines_geometry" +repage -resize 400%
+}
+lit_share() {
+  convert "$1" -crop "$2" +repage -fill white +opaque black -format '%[fx:mean]' info:
+}
+region_max() {
+  convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:
+}
+max_outside() {
+  local file=$1 draw=() r
+  shift
+  for r in "$@"; do draw+=(-draw "rectangle $r"); done
+  convert "$file" -fill black "${draw[@]}" -format '%[fx:round(255*maxima)]' info:
 }

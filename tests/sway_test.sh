@@ -7,18 +7,14 @@
 # Exit 77 (skipped) when sway cannot start.
 set -u
 program=${1:?usage: sway_test.sh PATH-TO-TARNAVEL}
-for tool in sway swaymsg grim Xwayland; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-for tool in Xvfb xdotool xterm convert tesseract; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
 . "$(dirname "$0")/../scripts/sway.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; sway_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools sway swaymsg grim Xwayland
+require_tools --fail Xvfb xdotool xterm convert tesseract
 # A sanitizer build on Wayland: SDL's Wayland driver keeps a few blocks to the end (as in
 # wayland_test.sh).
 echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"

@@ -7,9 +7,6 @@
 # missing.
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
-for tool in weston Xvfb xdotool xwd convert compare tesseract; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
 . "$(dirname "$0")/../scripts/weston.sh"
 
 work=$(mktemp -d)
@@ -24,6 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
+require_tools weston Xvfb xdotool xwd convert compare tesseract
 # A sanitizer build: SDL's Wayland driver keeps a few blocks of its own to the end (made in
 # SDL_InitSubSystem and SDL_CreateWindow, some by libraries it has unloaded by then); whole
 # stacks reach SDL's frames, where the suppression finds them.
@@ -37,35 +35,25 @@ crop() {  # FILE X Y W H (frame pixels) -> stdout: that part of FILE
 }
 # Prints nothing and fails when the picture cannot be taken: a failed grab is no move.
 banner_digest() {
-  weston_shot "$work/now.png" && crop "$work/now.png" 170 225 300 30 "$work/now.rgb" &&
+  weston_shot "$work/now.png" && crop "$work/now.png" "${banner_box[@]}" "$work/now.rgb" &&
     md5sum <"$work/now.rgb" | cut -c1-32
-}
-moves_from() {  # true once the banner differs from digest $1, within 5 s
-  local now
-  [ -n "$1" ] || return 1
-  for _ in $(seq 50); do
-    now=$(banner_digest) || return 1
-    [ "$now" != "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
 }
 outside() {  # FILE: the brightest channel outside the banner and the text
   local s=$WL_SCALE
   convert "$1" -fill black \
-    -draw "rectangle $((170 * s)),$((225 * s)) $((470 * s - 1)),$((255 * s - 1))" \
-    -draw "rectangle 0,0 $((320 * s - 1)),$((64 * s - 1))" -format '%[fx:round(255*maxima)]' info:
+    -draw "rectangle $((banner_x * s)),$((banner_y * s)) $(((banner_x + banner_width) * s - 1)),$(((banner_y + banner_height) * s - 1))" \
+    -draw "rectangle 0,0 $((lines_width * s - 1)),$((lines_height * s - 1))" -format '%[fx:round(255*maxima)]' info:
 }
 # Starts the program; true once its black screen is up with the banner and the text on it.
-start_program() {
+start_on_weston() {
   weston_park_pointer
   weston_env
   "${WL_ENV[@]}" "$program" 2>"$work/program.err" &
   program_pid=$!
   for _ in $(seq 100); do
     if weston_shot "$work/shot.png" 2>/dev/null && [ "$(outside "$work/shot.png")" -eq 0 ] &&
-      [ "$(crop "$work/shot.png" 170 225 300 30 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ] &&
-      [ "$(crop "$work/shot.png" 0 0 320 64 -format '%[fx:round(255*maxima)]' info:)" -gt 0 ]; then
+      [ "$(crop "$work/shot.png" "${banner_box[@]}" -format '%[fx:round(255*maxima)]' info:)" -gt 0 ] &&
+      [ "$(crop "$work/shot.png" 0 0 "$lines_width" "$lines_height" -format '%[fx:round(255*maxima)]' info:)" -gt 0 ]; then
       return 0
     fi
     kill -0 "$program_pid" 2>/dev/null || return 1
@@ -104,11 +92,11 @@ sharp() {  # FILE X Y W H
 for scale in 1 2; do
   echo "--- output scale $scale"
   weston_start "$scale" || exit 1
-  check "scale $scale: the banner and the text show" start_program
-  lit=$(crop "$work/shot.png" 170 225 300 30 -fill white +opaque black -format '%[fx:mean]' info:)
+  check "scale $scale: the banner and the text show" start_on_weston
+  lit=$(crop "$work/shot.png" "${banner_box[@]}" -fill white +opaque black -format '%[fx:mean]' info:)
   check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
     awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
-  check "scale $scale: the banner animates" moves_from "$(banner_digest)"
+  check "scale $scale: the banner animates" moves_from "$(banner_digest)" banner_digest
   # Paced by the compositor's frame callbacks, at weston's refresh (60 Hz, some frames late).
   sleep 2
   weston_shot "$work/rate.png"
@@ -117,13 +105,13 @@ for scale in 1 2; do
     test "${rate:-0}" -ge 30 -a "${rate:-0}" -le 65
   if [ "$scale" -gt 1 ]; then
     weston_shot "$work/sharp.png"
-    check "scale $scale: the banner is sharp" sharp "$work/sharp.png" 170 225 300 30
-    check "scale $scale: the text is sharp" sharp "$work/sharp.png" 24 0 296 64
+    check "scale $scale: the banner is sharp" sharp "$work/sharp.png" "${banner_box[@]}"
+    check "scale $scale: the text is sharp" sharp "$work/sharp.png" 24 0 $((lines_width - 24)) "$lines_height"
   fi
   weston_click
   check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
   if [ "$scale" -eq 1 ]; then
-    check "scale $scale: started again" start_program
+    check "scale $scale: started again" start_on_weston
     # Away: another client takes the focus and the program leaves full screen; once it goes,
     # switched back to (weston's Super+Tab), the program animates again over a whole picture.
     "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
@@ -145,7 +133,7 @@ for scale in 1 2; do
       sleep 0.1
     done
     check "with the focus back the picture is whole again" test "$(outside "$work/back.png")" -eq 0
-    check "and it animates again" moves_from "$(banner_digest)"
+    check "and it animates again" moves_from "$(banner_digest)" banner_digest
     kill -TERM "$program_pid"
     check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
     # What reaches the compositor (libwayland's protocol log): the first picture damaged
@@ -192,7 +180,7 @@ for scale in 1 2; do
       awk -v f="$frames" '$1 != f { n++ } END { print "  " n + 0 " damaged commits of other surfaces"; exit !(n <= 3) }' \
       "$work/damage.txt"
     # The compositor goes away under the program: one line and 1, as when an X server does.
-    check "started again for the compositor's end" start_program
+    check "started again for the compositor's end" start_on_weston
     kill -KILL "$WESTON_PID"
     wait "$WESTON_PID" 2>/dev/null
     WESTON_PID=

@@ -14,20 +14,17 @@
 set -u
 program=${1:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
 window_giver=${2:?usage: xscreensaver_test.sh PROGRAM WINDOW_GIVER}
-for tool in Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid xmllint tesseract; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-fi
-
 work=$(mktemp -d)
 chmod 755 "$work"
 . "$(dirname "$0")/../scripts/xvfb.sh"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; xvfb_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
+require_tools Xvfb xscreensaver xscreensaver-command xrandr xwd convert xdotool setsid xmllint tesseract
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  require_tools setpriv
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
 
 # The program and its strip where the daemon's user can run them.
 mkdir -m 755 "$work/program"
@@ -36,26 +33,19 @@ program=$work/program/$(basename "$program")
 
 # The largest channel value (0-255) in a region of a picture, or in all of it outside the
 # rectangles given ("x0,y0 x1,y1", painted black first).
-region_max() {  # FILE GEOMETRY
-  convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:
-}
-max_outside() {  # FILE RECTANGLE...
-  local file=$1 draw=() r
-  shift
-  for r in "$@"; do draw+=(-draw "rectangle $r"); done
-  convert "$file" -fill black "${draw[@]}" -format '%[fx:round(255*maxima)]' info:
-}
-# Where the 640x480 frame's banner (300x30 at 170,225) and text lines (320x64 at 0,0) land
-# in a W x H target, as geometry and as a rectangle a little larger (rounding at the edges);
-# sets banner_geometry, banner_rect, text_rect.
-banner_geometry="" banner_rect="" text_rect=""
+# Where the frame's banner and text lines land in a W x H target, as geometry and as a
+# rectangle a little larger (rounding at the edges); sets placed_banner, placed_banner_rect,
+# placed_lines_rect.
+placed_banner="" placed_banner_rect="" placed_lines_rect=""
 placed() {  # W H
-  IFS='|' read -r banner_geometry banner_rect text_rect < <(awk -v w="$1" -v h="$2" 'BEGIN {
-    s = w / 640 < h / 480 ? w / 640 : h / 480
-    x = int((w - int(640 * s)) / 2); y = int((h - int(480 * s)) / 2)
-    bx = x + int(170 * s); by = y + int(225 * s); bw = int(300 * s); bh = int(30 * s)
+  IFS='|' read -r placed_banner placed_banner_rect placed_lines_rect < <(awk -v w="$1" -v h="$2" \
+    -v fw="$frame_width" -v fh="$frame_height" -v lw="$lines_width" -v lh="$lines_height" \
+    -v bx0="$banner_x" -v by0="$banner_y" -v bw0="$banner_width" -v bh0="$banner_height" 'BEGIN {
+    s = w / fw < h / fh ? w / fw : h / fh
+    x = int((w - int(fw * s)) / 2); y = int((h - int(fh * s)) / 2)
+    bx = x + int(bx0 * s); by = y + int(by0 * s); bw = int(bw0 * s); bh = int(bh0 * s)
     printf "%dx%d+%d+%d|%d,%d %d,%d|%d,%d %d,%d\n", bw, bh, bx, by,
-      bx - 1, by - 1, bx + bw + 1, by + bh + 1, x - 1, y - 1, x + int(320 * s) + 1, y + int(64 * s) + 1 }')
+      bx - 1, by - 1, bx + bw + 1, by + bh + 1, x - 1, y - 1, x + int(lw * s) + 1, y + int(lh * s) + 1 }')
 }
 # Waits up to SECS for the banner to be lit in two pictures (xwd XWD_ARGS...) that differ
 # there (it animates); the last picture is kept in FILE.
@@ -64,8 +54,8 @@ banner_animates() {  # FILE SECS XWD_ARGS...
   shift 2
   for ((tries = 0; tries < secs * 10; tries++)); do
     if xwd -silent "$@" 2>/dev/null | convert xwd:- "$file" 2>/dev/null &&
-      [ "$(region_max "$file" "$banner_geometry")" -gt 0 ]; then
-      now=$(convert "$file" -crop "$banner_geometry" +repage -format '%#' info:)
+      [ "$(region_max "$file" "$placed_banner")" -gt 0 ]; then
+      now=$(convert "$file" -crop "$placed_banner" +repage -format '%#' info:)
       [ -n "$before" ] && [ -n "$now" ] && [ "$now" != "$before" ] && return 0
       before=$now
     fi
@@ -97,7 +87,6 @@ ends_within() {  # SECS
   done
   return 1
 }
-current_mode() { xrandr --current | awk '/ connected/ { split($3, g, "+"); print g[1]; exit }'; }
 
 # --- The settings file xscreensaver-settings reads --------------------------------------
 # Only the elements the settings tool knows; a text field for the words and a file chooser
@@ -176,8 +165,8 @@ EOF
   else
     check "$name: the banner is on the screen within 2 s of -activate, animating" \
       banner_animates "$shot" 2 -root
-    check "$name: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
-      test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0 -a "$(region_max "$shot" "$banner_geometry")" -gt 0
+    check "$name: the picture is scaled to the screen, black around it (brightest outside: $(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect"))" \
+      test "$(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect")" -eq 0 -a "$(region_max "$shot" "$placed_banner")" -gt 0
     [ -n "$hack_args" ] && chosen_shown "$name" "$shot"
   fi
   check "$name: the screen keeps its mode while the hack runs ($(current_mode))" test "$(current_mode)" = "$mode"
@@ -211,10 +200,10 @@ convert -size 300x600 gradient:red-blue -type truecolor "BMP3:$work/my strips/re
 chmod 644 "$work/my strips/red to blue.bmp"
 chosen_shown() {  # NAME SHOT
   local green words
-  green=$(convert "$2" -crop "$banner_geometry" +repage -channel G -separate -format '%[fx:round(255*maxima)]' info:)
+  green=$(convert "$2" -crop "$placed_banner" +repage -channel G -separate -format '%[fx:round(255*maxima)]' info:)
   check "$1: the banner shows the chosen strip, red to blue with no green (green up to $green)" \
-    test "$green" -eq 0 -a "$(region_max "$2" "$banner_geometry")" -gt 0
-  words=$(convert "$2" -crop "$banner_geometry" +repage -colorspace gray -threshold 3% -negate \
+    test "$green" -eq 0 -a "$(region_max "$2" "$placed_banner")" -gt 0
+  words=$(convert "$2" -crop "$placed_banner" +repage -colorspace gray -threshold 3% -negate \
     -bordercolor white -border 20 png:- | tesseract stdin stdout --psm 7 2>/dev/null | tr -d '\n')
   check "$1: the banner reads \"Tarnavel Shop\" (read: \"$words\")" test "$words" = "Tarnavel Shop"
 }
@@ -233,8 +222,8 @@ started+=("$pid")
 placed 560 320
 shot=$work/preview.png
 check "preview: the banner is in the 560x320 window, animating" banner_animates "$shot" 5 -id "$window"
-check "preview: scaled to the window, black around it (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
-  test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0
+check "preview: scaled to the window, black around it (brightest outside: $(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect"))" \
+  test "$(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect")" -eq 0
 xdotool windowunmap --sync "$window"
 sleep 0.3
 check "preview: unmapped, the program keeps running" kill -0 "$pid"
@@ -243,8 +232,8 @@ check "preview: mapped again, the picture is back" banner_animates "$shot" 2 -id
 xdotool windowsize --sync "$window" 400 400
 placed 400 400
 check "preview: resized to 400x400, the picture is placed anew" banner_animates "$shot" 2 -id "$window"
-check "preview: black around it at the new size (brightest outside: $(max_outside "$shot" "$banner_rect" "$text_rect"))" \
-  test "$(max_outside "$shot" "$banner_rect" "$text_rect")" -eq 0
+check "preview: black around it at the new size (brightest outside: $(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect"))" \
+  test "$(max_outside "$shot" "$placed_banner_rect" "$placed_lines_rect")" -eq 0
 # SIGTERM alone, the window staying (the daemon's cycle; its unblank also takes the window).
 kill -TERM "$pid"
 check "preview: SIGTERM ends it, its window still there" ends_within 5

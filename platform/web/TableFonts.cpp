@@ -8,6 +8,8 @@ namespace platform::web {
 
 namespace {
 
+constexpr std::int32_t kMaxAdvance = 1 << 16;
+
 class TableFontFace final : public FontFace {
   public:
     explicit TableFontFace(const web::TableFace& face) : face_(face), source_(face.source) {}
@@ -23,7 +25,9 @@ class TableFontFace final : public FontFace {
             found != face_.glyphs.end() && found->code == code ? *found : face_.missing;
         for (const TableRun& run : face_.runs.subspan(glyph.firstRun, glyph.runCount))
             runs.push_back({run.dx, run.dy, run.length});
-        return glyph.advance;
+        // Bounded as every driver's, so that a table not made by make_glyph_table cannot
+        // overflow the pen of a laid-out string.
+        return std::clamp(glyph.advance, -kMaxAdvance, kMaxAdvance);
     }
 
   private:

@@ -232,6 +232,15 @@ TYPED_TEST_P(DisplayContract, EachPreconditionIsRefusedWithItsOneText) {
              d.CreateWindow(desc);
          },
          "CreateWindow: the 32x32 icon image holds 992 pixels, not 1024"},
+        {"an icon of no size", false,
+         [](Display& d) {
+             platform::WindowDesc desc;
+             desc.width = 320;
+             desc.height = 240;
+             desc.icon.push_back({0, 16, {}});
+             d.CreateWindow(desc);
+         },
+         "CreateWindow: a 0x16 icon image cannot be used"},
         {"a mode without exclusive use", false,
          [](Display& d) {
              platform::WindowDesc desc;

@@ -1,5 +1,5 @@
-// The driver for a window another program gives, through the shared suite on an X server of
-// its own (Xvfb); skipped where no Xvfb can start. The fixture is the giver: as the
+// The driver for a window another program gives, through the display and events suites on an X
+// server of its own (Xvfb); skipped where no Xvfb can start. The fixture is the giver: as the
 // screensaver daemon does, it makes a plain window of the screen's size on its own
 // connection, maps it and names it to the driver, as --window-id does; a loss is the giver
 // unmapping it.
@@ -10,6 +10,7 @@
 
 #include "platform/givenwindow/GivenWindowDisplay.h"
 #include "tests/contract/DisplayContract.h"
+#include "tests/contract/EventsContract.h"
 #include "tests/contract/XvfbScreen.h"
 
 namespace {
@@ -44,6 +45,14 @@ class GivenWindowOnXvfb {
         XSync(screen_.X(), False);
     }
     void Uncover() { screen_.Uncover(); }
+    // The giver destroys its window: the program has nothing left to draw on. No clicks: a
+    // given window's input is the giver's.
+    void RequestClose() {
+        XDestroyWindow(screen_.X(), window_);
+        XSync(screen_.X(), False);
+        window_ = 0;
+    }
+    std::int64_t NowMs() { return screen_.NowMs(); }
     std::optional<contract::Screen> Grab() { return screen_.Grab(); }
     void Wait(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
@@ -57,3 +66,4 @@ class GivenWindowOnXvfb {
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(GivenWindow, DisplayContract, GivenWindowOnXvfb);
+INSTANTIATE_TYPED_TEST_SUITE_P(GivenWindow, EventsContract, GivenWindowOnXvfb);

@@ -5,6 +5,7 @@
 
 #include "platform/headless/HeadlessDriver.h"
 #include "tests/contract/DisplayContract.h"
+#include "tests/contract/EventsContract.h"
 #include "tests/contract/SystemContract.h"
 
 namespace {
@@ -24,6 +25,9 @@ class HeadlessDisplay {
     void Lose() { d_->LoseExclusive(); }
     void Regain() { d_->RegainExclusive(); }
     void Uncover() { d_->Expose(); }
+    void Click() { d_->PushEvent(platform::Event::Click); }
+    void RequestClose() { d_->PushEvent(platform::Event::Close); }
+    std::int64_t NowMs() { return d_->ticks; }
     std::optional<contract::Screen> Grab() {
         const platform::HeadlessDriver::Frame& s = d_->screen;
         contract::Screen out{s.width, s.height, {}};
@@ -54,4 +58,5 @@ class HeadlessSystem {
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Headless, DisplayContract, HeadlessDisplay);
+INSTANTIATE_TYPED_TEST_SUITE_P(Headless, EventsContract, HeadlessDisplay);
 INSTANTIATE_TYPED_TEST_SUITE_P(Headless, SystemContract, HeadlessSystem);

@@ -1,5 +1,5 @@
-// The SDL driver on an X server of its own (Xvfb), through the shared suites; skipped where
-// no Xvfb can start. The window system's part (a loss, an expose) is done with Xlib.
+// The SDL driver on an X server of its own (Xvfb), through the display and events suites;
+// skipped where no Xvfb can start. The window system's part (a loss, an expose) is done with Xlib.
 #include <unistd.h>
 
 #include <optional>
@@ -7,6 +7,7 @@
 
 #include "platform/sdl/SdlDisplay.h"
 #include "tests/contract/DisplayContract.h"
+#include "tests/contract/EventsContract.h"
 #include "tests/contract/XvfbScreen.h"
 
 namespace {
@@ -32,6 +33,9 @@ class SdlOnXvfb {
         XSync(screen_.X(), False);
     }
     void Uncover() { screen_.Uncover(); }
+    void Click() { screen_.Click(Id()); }
+    void RequestClose() { screen_.RequestClose(Id()); }
+    std::int64_t NowMs() { return screen_.NowMs(); }
     std::optional<contract::Screen> Grab() { return screen_.Grab(); }
     void Wait(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
@@ -45,3 +49,4 @@ class SdlOnXvfb {
 }  // namespace
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Sdl, DisplayContract, SdlOnXvfb);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sdl, EventsContract, SdlOnXvfb);

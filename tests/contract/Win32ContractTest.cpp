@@ -1,5 +1,6 @@
-// The Win32 drivers through the shared suites, under Wine on Linux: the system services
-// always; the display where Wine has an X server (scripts/check_windows.sh gives it one).
+// The Win32 drivers through the shared suites, under Wine on Linux: the system services and GDI's
+// fonts always; the display and its events where Wine has an X server (scripts/check_windows.sh
+// gives it one).
 #include <windows.h>
 // The contract's method of that name, not user32's macro.
 #undef CreateWindow
@@ -8,9 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/GdiFonts.h"
 #include "platform/win32/Win32Display.h"
 #include "platform/win32/Win32System.h"
 #include "tests/contract/DisplayContract.h"
+#include "tests/contract/EventsContract.h"
+#include "tests/contract/FontsContract.h"
 #include "tests/contract/SystemContract.h"
 
 namespace {
@@ -28,6 +32,15 @@ class Win32 {
 
   private:
     platform::win32::Win32System system_;
+};
+
+class Gdi {
+  public:
+    static std::string Unavailable() { return ""; }
+    platform::Fonts& Fonts() { return fonts_; }
+
+  private:
+    platform::win32::GdiFonts fonts_;
 };
 
 class Win32Screen {
@@ -65,6 +78,13 @@ class Win32Screen {
         Wait(100);
         DestroyWindow(cover);
     }
+    // As Windows sends them: a press and release inside the window, and a close request.
+    void Click() {
+        SendMessageW(Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+        SendMessageW(Window(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    }
+    void RequestClose() { SendMessageW(Window(), WM_CLOSE, 0, 0); }
+    std::int64_t NowMs() { return static_cast<std::int64_t>(GetTickCount64()); }
     std::optional<contract::Screen> Grab() {
         GdiFlush();
         const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
@@ -106,3 +126,5 @@ class Win32Screen {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Win32, SystemContract, Win32);
 INSTANTIATE_TYPED_TEST_SUITE_P(Win32, DisplayContract, Win32Screen);
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, EventsContract, Win32Screen);
+INSTANTIATE_TYPED_TEST_SUITE_P(Gdi, FontsContract, Gdi);

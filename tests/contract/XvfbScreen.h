@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -65,6 +67,42 @@ class XvfbScreen {
         XSync(x_, False);
         XDestroyWindow(x_, cover);
         XSync(x_, False);
+    }
+    // A primary click in the middle of `window`, as the server would send it.
+    void Click(::Window window) {
+        XWindowAttributes at{};
+        XGetWindowAttributes(x_, window, &at);
+        XEvent e{};
+        e.xbutton.window = window;
+        e.xbutton.root = DefaultRootWindow(x_);
+        e.xbutton.x = at.width / 2;
+        e.xbutton.y = at.height / 2;
+        e.xbutton.same_screen = True;
+        e.xbutton.button = Button1;
+        for (const int type : {ButtonPress, ButtonRelease}) {
+            e.xbutton.type = type;
+            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            XSendEvent(x_, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                       &e);
+        }
+        XSync(x_, False);
+    }
+    // The window manager's request that `window` close (WM_DELETE_WINDOW).
+    void RequestClose(::Window window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x_, window, False, NoEventMask, &e);
+        XSync(x_, False);
+    }
+    static std::int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
     std::optional<Screen> Grab() {
         XSync(x_, False);

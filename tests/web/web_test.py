@@ -11,6 +11,7 @@ import base64
 import http
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,11 @@ except ImportError as e:
     sys.exit(SKIP)
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+# The frame's geometry, as the shell tests have it: the NAME=NUMBER lines of script_lib.sh.
+with open(os.path.join(SOURCE, 'tests', 'script_lib.sh')) as f:
+    GEOMETRY = {k: int(v) for k, v in re.findall(r'^(\w+)=(\d+)$', f.read(), re.M)}
+BANNER = tuple(GEOMETRY[k] for k in ('banner_x', 'banner_y', 'banner_width', 'banner_height'))
+FRAME = (GEOMETRY['frame_width'], GEOMETRY['frame_height'])
 ENDED = 'Tarnavel has ended. Reload the page to see it again.'
 GARBLED = b'BM' + b'\xa5' * 200
 # The words a page's query asks for, and markup that must only ever be text.
@@ -265,7 +271,7 @@ class Run:
         _, session = self.load('ok')
         if not self.wait_flips(session, 2):
             return 'fewer than 2 flips within 5 s'
-        banner = lambda: self.browser.pixels(session, 170, 225, 300, 30)
+        banner = lambda: self.browser.pixels(session, *BANNER)
         before = banner()
         time.sleep(0.2)
         if banner() == before:
@@ -285,7 +291,7 @@ class Run:
         for p in puts[1:]:
             flips[p['frame']] = flips.get(p['frame'], 0) + p['area']
         largest = max(flips.values())
-        if largest * 2 > 640 * 480:
+        if largest * 2 > FRAME[0] * FRAME[1]:
             return 'a flip after the first put %d pixels, more than half the canvas' % largest
         return None
 
@@ -313,7 +319,7 @@ class Run:
                 self.server.count('/ok/texture.bmp') - fetched)
         if self.rate_line(session) is None:
             return 'the rate line is not drawn after the regain'
-        banner = self.browser.pixels(session, 170, 225, 300, 30)
+        banner = self.browser.pixels(session, *BANNER)
         if not any(banner[i] or banner[i + 1] or banner[i + 2] for i in range(0, len(banner), 4)):
             return 'the banner is black after the regain'
         return None
@@ -431,10 +437,10 @@ class Run:
                 return '%dx%d: fewer than 5 flips within 5 s' % size
             # The band between two reads of the canvas, so the shot is of that frame's band.
             for _ in range(5):
-                before = self.browser.pixels(session, 0, 0, 640, 480)
+                before = self.browser.pixels(session, 0, 0, *FRAME)
                 shot = self.browser.send('Page.captureScreenshot', {'format': 'png'}, session)['data']
-                after = self.browser.pixels(session, 0, 0, 640, 480)
-                rows = slice(top * 640 * 4, (top + height) * 640 * 4)
+                after = self.browser.pixels(session, 0, 0, *FRAME)
+                rows = slice(top * FRAME[0] * 4, (top + height) * FRAME[0] * 4)
                 if before[rows] == after[rows]:
                     break
             else:
