@@ -1,5 +1,6 @@
 #include "display/Blit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -14,8 +15,13 @@ void Fill(std::uint16_t* dst, int dstPitch, int width, int height, std::uint16_t
         std::memset(dst, 0, static_cast<std::size_t>(width) * height * sizeof *dst);
         return;
     }
-    for (int y = 0; y < height; ++y, dst += dstPitch)
-        for (int x = 0; x < width; ++x) dst[x] = value;
+    // Row by row through the library's fills, which are as fast as a fill of the whole.
+    for (int y = 0; y < height; ++y, dst += dstPitch) {
+        if (value == 0)
+            std::memset(dst, 0, static_cast<std::size_t>(width) * sizeof *dst);
+        else
+            std::fill_n(dst, width, value);
+    }
 }
 
 void Copy(std::uint16_t* dst, int dstPitch, const std::uint16_t* src, int srcPitch, int width,
