@@ -84,13 +84,13 @@ xvfb_row() {  # SCREEN AWAY
   "$program" 2>>"$work/program.err" &
   pid=$!
   started+=("$pid")
-  timeout 20 xdotool search --sync --onlyvisible --pid "$pid" >/dev/null 2>&1 || true
+  find_window 20 --onlyvisible --pid "$pid" >/dev/null
   if [ "$away" = yes ]; then
     xterm -geometry 60x10+20+20 2>/dev/null &
     other=$!
     started+=("$other")
     local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --pid "$other" 2>/dev/null | head -n 1)
+    id=$(find_window 20 --onlyvisible --pid "$other")
     xdotool windowfocus --sync "$id" windowraise "$id" 2>/dev/null || true
   fi
   sleep "$settle"

@@ -57,7 +57,7 @@ start() {
   "$program" 2>"$work/err" &
   pid=$!
   started+=("$pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  window=$(find_window 20 --onlyvisible --pid "$pid")
   [ -n "$window" ] && mode_becomes 640x480
 }
 # Whether FILE's top left 640x480 shows the frame: the banner lit where the frame has it, the
@@ -133,7 +133,7 @@ round() {
     -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
   started+=("$red_pid")
-  red=$(timeout 20 xdotool search --sync --name "^away-red-$how\$" 2>/dev/null | head -n 1)
+  red=$(find_window 20 --name "^away-red-$how\$")
   [ -n "$red" ] || { echo "FAIL: $wm: the other window did not show"; failed=$((failed + 1)); return; }
   if [ "$how" = fullscreen ]; then
     # Made full screen at the desktop's mode, ours back in front of it; then made active,

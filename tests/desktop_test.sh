@@ -27,7 +27,7 @@ start() {
   "$dir/tarnavel" 2>"$work/err" &
   pid=$!
   started+=("$pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  window=$(find_window 20 --onlyvisible --pid "$pid")
 }
 # Ends the running program one way.
 end_by() {
@@ -145,7 +145,7 @@ check "two copies: the older uses no processor while away (${used:-it ended}: ti
 # away, the guardian's note of the real one is what comes back.
 xterm -T two-copies-away -geometry 20x4+1500+900 -e sleep 30 >/dev/null 2>&1 &
 started+=("$!")
-away=$(timeout 10 xdotool search --sync --onlyvisible --name '^two-copies-away$' 2>/dev/null | head -n 1)
+away=$(find_window 10 --onlyvisible --name '^two-copies-away$')
 wmctrl -i -a "$away"
 check "two copies: the newer away, the desktop's mode is back" mode_becomes "$desktop"
 wmctrl -i -a "$window"

@@ -65,7 +65,7 @@ start_program "$dir"
 xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
 other=$!
 started+=("$other")
-other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+other_id=$(find_window 20 --onlyvisible --class xmessage)
 xdotool windowfocus --sync "$other_id"
 sleep 0.5
 check "away: the other window has the focus" test -n "$other_id"

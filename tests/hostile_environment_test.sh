@@ -51,7 +51,7 @@ return_with_strip() {  # DIR MAKE_STRIP
   xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
   local other=$! other_id
   started+=("$other")
-  other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+  other_id=$(find_window 20 --onlyvisible --class xmessage)
   xdotool windowfocus --sync "$other_id"
   sleep 0.3
   rm -f "$1/texture.bmp"
@@ -222,7 +222,7 @@ for how in click "kill -9"; do
   xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
   other=$!
   started+=("$other")
-  other_id=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+  other_id=$(find_window 20 --onlyvisible --class xmessage)
   xdotool windowfocus --sync "$other_id"
   mode_becomes 1024x768
   xrandr -s 800x600
@@ -366,7 +366,7 @@ dir=$(make_dir closed)
 "$dir/tarnavel" <&- >&- 2>&- &
 pid=$!
 started+=("$pid")
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+window=$(find_window 20 --onlyvisible --pid "$pid")
 for fd in 0 1 2; do
   check "closed descriptors: $fd is /dev/null (got $(readlink "/proc/$pid/fd/$fd"))" \
     test "$(readlink "/proc/$pid/fd/$fd")" = /dev/null

@@ -48,7 +48,7 @@ for primary in left right; do
     "$program" 2>"$work/err" &
     pid=$!
     started+=("$pid")
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    window=$(find_window 20 --onlyvisible --pid "$pid")
     shown() {
       local i
       for i in $(seq 25); do

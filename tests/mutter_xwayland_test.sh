@@ -43,7 +43,7 @@ desktop=$(current_mode)
 SDL_VIDEODRIVER=x11 "$program" 2>"$work/err" &
 pid=$!
 started+=("$pid")
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+window=$(find_window 20 --onlyvisible --pid "$pid")
 [ -n "$window" ] || { echo "FAIL: no window; the program said: $(cat "$work/err")"; exit 1; }
 sleep 2
 check "no mode switch: the output stays at $desktop (got $(current_mode))" test "$(current_mode)" = "$desktop"
@@ -56,7 +56,7 @@ check "the rate line reads 55-65 (${r:-nothing})" test "${r:-0}" -ge 55 -a "${r:
 
 xterm -T away-red -bw 0 -fn fixed -bg red -e sleep 60 >/dev/null 2>&1 &
 started+=("$!")
-red=$(timeout 10 xdotool search --sync --name '^away-red$' 2>/dev/null | head -n 1)
+red=$(find_window 10 --name '^away-red$')
 xdotool windowactivate "$red" 2>/dev/null
 sleep 1
 state=$(xprop -id "$window" WM_STATE | awk '/window state/ { print $NF }')

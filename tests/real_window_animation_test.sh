@@ -25,7 +25,7 @@ require_tools Xvfb xdotool xwd convert xmessage tesseract
 xvfb_start || exit 1
 "$program" 2>"$work/program.err" &
 program_pid=$!
-ours=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" 2>/dev/null | head -n 1)
+ours=$(find_window 20 --onlyvisible --pid "$program_pid")
 [ -n "$ours" ] || { echo "FAIL: no window; the program said: $(cat "$work/program.err")"; exit 1; }
 sleep 0.5
 
@@ -50,7 +50,7 @@ check "and the banner still animates" moves_from "$(banner)"
 # Another window to take the focus: a small one in a corner, away from the banner.
 xmessage -geometry 60x30+570+440 focus >/dev/null 2>&1 &
 other_pid=$!
-other=$(timeout 20 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -n 1)
+other=$(find_window 20 --onlyvisible --class xmessage)
 [ -n "$other" ] || { echo "FAIL: the other window did not appear"; exit 1; }
 
 xdotool windowfocus --sync "$other"

@@ -27,7 +27,7 @@ xvfb_start || exit 1
 "$program" 2>"$work/program.err" &
 pid=$!
 started+=("$pid")
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+window=$(find_window 20 --onlyvisible --pid "$pid")
 [ -n "$window" ] || { echo "FAIL: no window appeared; the program said: $(cat "$work/program.err")"; exit 1; }
 
 info=$(xwininfo -id "$window")

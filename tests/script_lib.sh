@@ -180,11 +180,25 @@ make_dir() {
   echo "$dir"
 }
 
+# find_window SECONDS XDOTOOL-SEARCH-ARGS...: prints the first window that matches, asking
+# again until one does or SECONDS pass; empty if none. A search dies on an X error when a
+# window goes while it walks the tree (another test's, say), so one search is not enough.
+find_window() {
+  local end=$((SECONDS + $1)) found
+  shift
+  while :; do
+    found=$(xdotool search "$@" 2>/dev/null | head -n 1) || true
+    if [ -n "$found" ] || [ "$SECONDS" -ge "$end" ]; then break; fi
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 start_program() {
   "$1/tarnavel" 2>"$1/err" &
   pid=$!
   started+=("$pid")
-  window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  window=$(find_window 20 --onlyvisible --pid "$pid")
   sleep 0.3
 }
 
