@@ -102,8 +102,10 @@ check "openbox, failed start: status 1 (got $status), one line ($(head -c 200 "$
 check "openbox, failed start: the mode back" mode_becomes "$desktop"
 table[openbox, failed start]="status $status, stderr: $(head -c 200 "$work/err")"
 
-# Focus lost to another client and won back.
+# Focus lost to another client and won back; the other comes once the program has the mode,
+# or the program, still starting, takes the focus from it.
 start
+check "focus to xterm: shown at 640x480 first" mode_becomes 640x480
 xterm -geometry 20x4+1500+900 -e sleep 60 >/dev/null 2>&1 &
 other=$!
 started+=("$other")

@@ -183,13 +183,14 @@ make_dir() {
 # find_window SECONDS XDOTOOL-SEARCH-ARGS...: prints the first window that matches, asking
 # again until one does or SECONDS pass; empty if none. A search dies on an X error when a
 # window goes while it walks the tree (another test's, say), so one search is not enough.
+# Asked every half second, as xdotool's own --sync does, which the callers' timing assumes.
 find_window() {
   local end=$((SECONDS + $1)) found
   shift
   while :; do
     found=$(xdotool search "$@" 2>/dev/null | head -n 1) || true
     if [ -n "$found" ] || [ "$SECONDS" -ge "$end" ]; then break; fi
-    sleep 0.1
+    sleep 0.5
   done
   echo "$found"
 }
