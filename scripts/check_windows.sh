@@ -253,7 +253,7 @@ check "a run to leave draws the banner" shows "$work/c.png"
 mine=$window
 xterm -T other -geometry 40x10+0+0 &
 other_pid=$!
-for _ in $(seq 100); do other=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n 1); [[ -n $other ]] && break; sleep 0.1; done
+other=$(find_window 10 --onlyvisible --name '^other$')
 xdotool windowactivate "$other" 2>/dev/null
 check "away, the desktop has its mode back" wait_mode $desktop
 unmapped() {  # WINDOW
@@ -285,12 +285,7 @@ check "a run to leave and come back to draws the banner" shows "$work/r.png"
 mine=$window
 (cd / && exec wine notepad) >/dev/null 2>&1 &
 other_pid=$!
-notepad=
-for _ in $(seq 200); do
-    notepad=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n 1)
-    [[ -n $notepad ]] && break
-    sleep 0.1
-done
+notepad=$(find_window 20 --onlyvisible --name 'Notepad')
 check "Notepad shows" test -n "$notepad"
 size_of() {  # XWD: its width x height, from the header (big-endian, at byte 16)
     od -An -tu1 -j16 -N8 "$1" | awk 'NF == 8 { printf "%dx%d", (($1 * 256 + $2) * 256 + $3) * 256 + $4,
@@ -568,13 +563,8 @@ check "/p: it ends with 0 within 2 s of the window's destruction" ended_in_time
 # registry, read by /s; the command line wins over them.
 wine reg delete 'HKCU\Software\Tarnavel' /f >/dev/null 2>&1
 settings_dialog() {  # sets box to the dialog's window
-    box=
-    for _ in $(seq 100); do
-        box=$(xdotool search --onlyvisible --name '^Tarnavel Settings$' 2>/dev/null | head -n 1)
-        [[ -n $box ]] && return 0
-        sleep 0.1
-    done
-    return 1
+    box=$(find_window 10 --onlyvisible --name '^Tarnavel Settings$')
+    [[ -n $box ]]
 }
 banner_reads() {  # FILE WORDS: the scaled banner reads as WORDS (tesseract)
     local read
@@ -603,12 +593,7 @@ settings_dialog
 xdotool windowactivate --sync "${box:-0}" 2>/dev/null
 xdotool type --delay 30 "Tarnavel Shop"
 xdotool key Tab Tab space
-chooser=
-for _ in $(seq 100); do
-    chooser=$(xdotool search --onlyvisible --name '^The strip$' 2>/dev/null | head -n 1)
-    [[ -n $chooser ]] && break
-    sleep 0.1
-done
+chooser=$(find_window 10 --onlyvisible --name '^The strip$')
 check "Browse… opens the system's file dialog" test -n "$chooser"
 xdotool windowactivate --sync "${chooser:-0}" 2>/dev/null
 xdotool type --delay 20 "$strip"

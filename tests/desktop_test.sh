@@ -109,7 +109,7 @@ check "focus to xterm: shown at 640x480 first" mode_becomes 640x480
 xterm -geometry 20x4+1500+900 -e sleep 60 >/dev/null 2>&1 &
 other=$!
 started+=("$other")
-for _ in $(seq 100); do xdotool search --onlyvisible --class xterm >/dev/null 2>&1 && break; sleep 0.1; done
+find_window 10 --onlyvisible --class xterm >/dev/null
 # Away, the window steps aside (the mode back, iconified); then nothing of it moves.
 mode_becomes "$desktop"
 check "focus to xterm: the desktop has its mode back while away" test "$(current_mode)" = "$desktop"
