@@ -44,6 +44,17 @@ measure() {
   echo "$out"
 }
 
+# The program's and the compositor's shares added, "-" where either was not measured.
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }'; }
+# A row for the program shown (LABEL): the shares and the rate line it shows.
+shown_row() {
+  read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
+  weston_shot "$WL_RUNTIME/shot.png"
+  rate=$(weston_rate "$WL_RUNTIME/shot.png")
+  rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$1" "${rate:-?}" "$prog" "$comp" "$xs" \
+    "$(sum "$prog" "$comp")")")
+}
+
 rows=()
 for scale in 1 2; do
   weston_start "$scale" || exit 1
@@ -51,17 +62,13 @@ for scale in 1 2; do
   "${WL_ENV[@]}" "$program" 2>/dev/null &
   program_pid=$!
   sleep 5
-  read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
-  weston_shot "$WL_RUNTIME/shot.png"
-  rate=$(weston_rate "$WL_RUNTIME/shot.png")
-  rows+=("$(printf '| weston x%d, shown | %s | %s | %s | %s | %s |' "$scale" "${rate:-?}" \
-    "$prog" "$comp" "$xs" "$(awk -v a="$prog" -v b="$comp" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }')")")
+  shown_row "weston x$scale, shown"
   "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
   other_pid=$!
   sleep 3
   read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
   rows+=("$(printf '| weston x%d, away | - | %s | %s | %s | %s |' "$scale" "$prog" "$comp" "$xs" \
-    "$(awk -v a="$prog" -v b="$comp" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }')")")
+    "$(sum "$prog" "$comp")")")
   kill "$other_pid" "$program_pid" 2>/dev/null
   wait "$other_pid" "$program_pid" 2>/dev/null
   other_pid=
@@ -75,11 +82,7 @@ weston_env "$WL_SOCKET"
 "${WL_ENV[@]}" "$program" 2>/dev/null &
 program_pid=$!
 sleep 5
-read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
-weston_shot "$WL_RUNTIME/shot.png"
-rate=$(weston_rate "$WL_RUNTIME/shot.png")
-rows+=("$(printf '| weston GL x1, shown | %s | %s | %s | %s | %s |' "${rate:-?}" "$prog" "$comp" "$xs" \
-  "$(awk -v a="$prog" -v b="$comp" 'BEGIN { print a + b }')")")
+shown_row "weston GL x1, shown"
 kill "$program_pid" 2>/dev/null
 wait "$program_pid" 2>/dev/null
 program_pid=
