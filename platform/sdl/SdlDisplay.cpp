@@ -70,7 +70,7 @@ SdlDisplay::~SdlDisplay() {
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         const bool held = fullScreen_ == FullScreen::Mode && IsActive();
-        if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+        if (fullScreen_ != FullScreen::Off) LeaveSdlFullScreen();
         if (held) GiveBackDesktop();
         renderer_.reset();
         wayland_.reset();
@@ -166,7 +166,11 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     // is made for OpenGL up front: the OpenGL renderer would otherwise make the window anew,
     // and with it the handle the program holds.
     SDL_DisplayMode desktop{};
-    const SDL_Point corner{desc.left, desc.top};
+    // On the primary display (SDL's first), where the system names one: the window's point
+    // is taken from its corner.
+    SDL_Rect primary{};
+    if (SDL_GetDisplayBounds(0, &primary) != 0) primary = {};
+    const SDL_Point corner{primary.x + desc.left, primary.y + desc.top};
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
@@ -175,13 +179,13 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
     if (onWayland)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
     else if (!desktop16 && !onX11_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
     if (const int depth = x11::ScreenDepth(window_); depth > 0 && depth < 15) {
@@ -193,8 +197,8 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);
-    left_ = desc.left;
-    top_ = desc.top;
+    left_ = corner.x;
+    top_ = corner.y;
     width_ = desc.width;
     height_ = desc.height;
     RefreshHandle();
@@ -435,7 +439,7 @@ void SdlDisplay::EnterFullScreen() {
 }
 
 bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
-    if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+    if (fullScreen_ != FullScreen::Off) LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) Fail("cannot read the display's size");
@@ -470,9 +474,14 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
     return true;
 }
 
+void SdlDisplay::LeaveSdlFullScreen() {
+    if (fullScreen_ == FullScreen::Mode && onX11_) guardian_.PutBack();
+    SDL_SetWindowFullscreen(window_, 0);
+}
+
 void SdlDisplay::LeaveFullScreen() {
     if (fullScreen_ == FullScreen::Off) return;
-    SDL_SetWindowFullscreen(window_, 0);
+    LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     // Hidden, the desktop shows at once instead of a stray window over it.
     SDL_HideWindow(window_);

@@ -95,6 +95,7 @@ class SdlDisplay final : public Display, public Events {
     void Place(int x, int y, int width, int height);
     void EnterFullScreen();
     bool Cover(FullScreen kind, const ModeDesc& mode);
+    void LeaveSdlFullScreen();
     void LeaveFullScreen();
     void DecidePath(int width, int height);
     void MakeRenderer(int width, int height);
