@@ -67,6 +67,7 @@ SdlDisplay::SdlDisplay(Invisible invisible) : invisible_(invisible) {}
 
 SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
+    SDL_DelEventWatch(&SdlDisplay::BeforeSdl, this);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         const bool held = fullScreen_ == FullScreen::Mode && IsActive();
@@ -209,6 +210,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
     x11::WatchFront(window_);
+    if (onX11_) SDL_AddEventWatch(&SdlDisplay::BeforeSdl, this);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
@@ -402,6 +404,28 @@ void SdlDisplay::GiveBackDesktop() {
     if (desktopMoved_) guardian_.PutBack();
 }
 
+// SDL gives its mode back by first shrinking the screen to that mode's size, our output off: an
+// output away from the screen's top left corner (a second monitor on the right) falls outside
+// it, and SDL's X error ends the program. The guardian puts the desktop's set-up back before,
+// whole, so that SDL finds its mode shown already and changes nothing.
+void SdlDisplay::GiveBackFirst() {
+    if (onX11_ && fullScreen_ == FullScreen::Mode && !desktopMoved_) guardian_.PutBack();
+}
+
+void SdlDisplay::LeaveSdlFullScreen() {
+    GiveBackFirst();
+    SDL_SetWindowFullscreen(window_, 0);
+}
+
+// SDL also gives the mode back by itself when the window manager unmaps or iconifies the window
+// (another workspace shown, say), as it reads that news.
+int SdlDisplay::BeforeSdl(void* self, SDL_Event* event) {
+    auto* display = static_cast<SdlDisplay*>(self);
+    if (display->fullScreen_ == FullScreen::Mode && x11::GoesFromSight(*event, display->window_))
+        display->GiveBackFirst();
+    return 0;
+}
+
 void SdlDisplay::UpdateShownArea() {
     Rect area;
     if (!onX11_ || !x11::ShownArea(window_, &area)) area = {};
@@ -427,10 +451,16 @@ void SdlDisplay::EnterFullScreen() {
     if (wayland_ || onXwayland_ || x11::SplitScreen(window_)) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         NoteDesktop();
+        // SDL gives back only the mode it noted at its start, and away from the screen's corner
+        // its way of doing so ends the program (GiveBackFirst): where the desktop shows another
+        // mode there now, the picture is scaled on it instead.
+        SDL_Rect bounds{};
+        const bool stuck = desktopMoved_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0 &&
+                           (bounds.x != 0 || bounds.y != 0);
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
-        if (SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) && got.w == modeWidth_ &&
-            got.h == modeHeight_ &&
+        if (!stuck && SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) &&
+            got.w == modeWidth_ && got.h == modeHeight_ &&
             Cover(FullScreen::Mode, {got.format, got.w, got.h, got.refresh_rate, got.driverdata}))
             return;
         modeRefused_ = true;
@@ -472,11 +502,6 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
     fullScreen_ = kind;
     fullScreenAtNs_ = MonotonicNs();
     return true;
-}
-
-void SdlDisplay::LeaveSdlFullScreen() {
-    if (fullScreen_ == FullScreen::Mode && onX11_) guardian_.PutBack();
-    SDL_SetWindowFullscreen(window_, 0);
 }
 
 void SdlDisplay::LeaveFullScreen() {

@@ -95,6 +95,7 @@ class SdlDisplay final : public Display, public Events {
     void Place(int x, int y, int width, int height);
     void EnterFullScreen();
     bool Cover(FullScreen kind, const ModeDesc& mode);
+    // SDL_SetWindowFullscreen(window, 0), the desktop's set-up put back first.
     void LeaveSdlFullScreen();
     void LeaveFullScreen();
     void DecidePath(int width, int height);
@@ -116,6 +117,9 @@ class SdlDisplay final : public Display, public Events {
     void HoldMode();
     void NoteDesktop();
     void GiveBackDesktop();
+    void GiveBackFirst();
+    // An SDL event watch: sees the X events SDL is about to act on (SDL_SYSWMEVENT).
+    static int BeforeSdl(void* self, SDL_Event* event);
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
     // The focus as SDL last told it, less another window put in front (X11).

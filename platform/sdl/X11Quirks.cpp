@@ -298,6 +298,22 @@ bool FocusNews(const SDL_Event& event) {
            atom == XInternAtom(e.xany.display, "_NET_CLIENT_LIST_STACKING", False);
 }
 
+bool GoesFromSight(const SDL_Event& event, SDL_Window* window) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    const XWindow w = Find(window);
+    if (!w.display || e.xany.window != w.window) return false;
+    if (e.type == UnmapNotify) return true;
+    if (e.type != PropertyNotify ||
+        e.xproperty.atom != XInternAtom(w.display, "_NET_WM_STATE", False))
+        return false;
+    const Atom hidden = XInternAtom(w.display, "_NET_WM_STATE_HIDDEN", False);
+    const std::vector<unsigned long> state = Longs(w.display, w.window, "_NET_WM_STATE", XA_ATOM);
+    return std::find(state.begin(), state.end(), hidden) != state.end();
+}
+
 bool HoldsInputFocus(SDL_Window* window) {
     const XWindow w = Find(window);
     if (!w.display) return false;

@@ -60,6 +60,10 @@ bool ShownArea(SDL_Window* window, Rect* area);
 void WatchFront(SDL_Window* window);
 bool FocusNews(const SDL_Event& event);
 
+// Whether `event` (SDL_SYSWMEVENT) tells that the window goes from the screen: unmapped, or
+// iconified (_NET_WM_STATE_HIDDEN), on which news SDL gives the desktop its mode back.
+bool GoesFromSight(const SDL_Event& event, SDL_Window* window);
+
 // Whether the X input focus is on the window.
 bool HoldsInputFocus(SDL_Window* window);
 
