@@ -56,7 +56,7 @@ XVFB_SERVER="Xorg -config $work/xorg.conf -configdir $work/conf.d -logfile $work
   { tail -n 5 "$work/xorg.log"; exit 1; }
 # The driver tells DUMMY1 connected only once the outputs are probed again (a plain xrandr), and
 # SDL passes over a disconnected output.
-xrandr --addmode DUMMY1 1920x1080 && xrandr --addmode DUMMY1 640x480 &&
+xrandr --addmode DUMMY1 1920x1080 && xrandr --addmode DUMMY1 640x480 && xrandr --addmode DUMMY1 800x600 &&
   xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 && xrandr >/dev/null || exit 1
 openbox >/dev/null 2>&1 &
 started+=("$!")
@@ -75,24 +75,26 @@ desktop_at() {
   convert "$1" -crop "960x540+$(($2 + 480))+270" +repage -fill white -opaque '#204080' \
     -fill black +opaque white -format '%[fx:mean]' info:
 }
-# Within 5 s: our output at 640x480 in its place, the picture on it, the other output as it
-# was and showing the desktop.
-switched() {
-  local i want lit desktop
-  want=$(sed "s/^$ours .*/$ours primary 640x480+$ours_x+0/" <<<"$layout")
+# Within 5 s: our output at mode $1 in its place, the picture whole on it (scaled to its width),
+# the screen and the other output as they were, the other showing the desktop.
+shown() {
+  local i want box lit desktop w=${1%x*}
+  want=$(awk -v o="$ours" -v g="$1+$ours_x+0" '$1 == o { $0 = o " primary " g } 1' <<<"$layout")
+  box=$((banner_width * w / frame_width))x$((banner_height * w / frame_width))
+  box+=+$((ours_x + banner_x * w / frame_width))+$((banner_y * w / frame_width))
   for i in $(seq 25); do
-    if [ "$(outputs | grep -v '^screen')" = "$(grep -v '^screen' <<<"$want")" ]; then
+    if [ "$(outputs)" = "$want" ]; then
       xwd -root -silent | convert xwd:- "$work/shot.png"
-      lit=$(banner_at "$work/shot.png" "$ours_x") desktop=$(desktop_at "$work/shot.png" "$other_x")
+      lit=$(lit_share "$work/shot.png" "$box") desktop=$(desktop_at "$work/shot.png" "$other_x")
       awk -v b="$lit" -v d="$desktop" 'BEGIN { exit !(b > 0.05 && b < 0.6 && d == 1) }' && break
     fi
     sleep 0.2
   done
   echo "  $(outputs | tr '\n' ';') banner lit ${lit:-?}, the other output's desktop ${desktop:-?}"
-  [ "$(outputs | grep -v '^screen')" = "$(grep -v '^screen' <<<"$want")" ] &&
+  [ "$(outputs)" = "$want" ] &&
     awk -v b="${lit:-0}" -v d="${desktop:-0}" 'BEGIN { exit !(b > 0.05 && b < 0.6 && d == 1) }'
 }
-# Within 5 s, the screen and every output as they were before the program.
+# Within 5 s, the screen and every output as in `layout`.
 as_before() {
   local i
   for i in $(seq 50); do [ "$(outputs)" = "$layout" ] && break; sleep 0.1; done
@@ -100,35 +102,60 @@ as_before() {
   [ "$(outputs)" = "$layout" ]
 }
 away() { as_before && kill -0 "$pid" 2>/dev/null; }
-
-# primary, its place, the other's place
-for row in "DUMMY1 1920 0" "DUMMY0 0 1920"; do
-  read -r ours ours_x other_x <<<"$row"
-  what="primary $ours"
+# Another window (red) on the other output at $3, then the program, the primary output $1 at
+# $2; `layout` is the set-up before.
+start() {
+  ours=$1 ours_x=$2 other_x=$3
   xrandr --output "$ours" --primary
   layout=$(outputs)
-  "$program" 2>"$work/err" &
-  pid=$!
-  started+=("$pid")
-  window=$(find_window 20 --onlyvisible --pid "$pid")
-  check "$what: a window ($window); only the primary output switched, the picture on it" switched
   xterm -T away -geometry 60x20+$((other_x + 100))+50 -e sleep 60 >/dev/null 2>&1 &
   red_pid=$!
   started+=("$red_pid")
   red=$(find_window 20 --name '^away$')
+  "$program" 2>"$work/err" &
+  pid=$!
+  started+=("$pid")
+  window=$(find_window 20 --onlyvisible --pid "$pid")
+}
+ends() {  # a click on the picture ends it within 5 s with 0, nothing on stderr
+  xdotool mousemove $((ours_x + 320)) 240 click 1
+  wait_end
+  echo "  status $status, stderr: $(head -c 300 "$work/err")"
+  kill "$red_pid"
+  [ "$status" -eq 0 ] && [ ! -s "$work/err" ]
+}
+
+# primary, its place, the other's place
+for row in "DUMMY1 1920 0" "DUMMY0 0 1920"; do
+  # shellcheck disable=SC2086
+  start $row
+  what="primary $ours"
+  check "$what: a window ($window); only the primary output switched, the picture on it" \
+    shown 640x480
   # Away: another window activated; another workspace shown (the manager unmaps ours).
   for how in window workspace; do
     if [ $how = window ]; then xdotool windowactivate "$red" 2>/dev/null; else wmctrl -s 1; fi
     check "$what: away ($how), every output at the desktop's mode, the program still there" away
     if [ $how = window ]; then xdotool windowactivate "$window" 2>/dev/null; else wmctrl -s 0; fi
-    check "$what: back ($how), the same output switched again, the picture on it" switched
+    check "$what: back ($how), the same output switched again, the picture on it" shown 640x480
   done
-  kill "$red_pid"
-  xdotool mousemove $((ours_x + 320)) 240 click 1
-  wait_end
-  echo "  status $status, stderr: $(head -c 300 "$work/err")"
-  check "$what: a click on the picture ends it with 0, stderr empty" test "$status" -eq 0 -a ! -s "$work/err"
+  check "$what: a click on the picture ends it with 0, stderr empty" ends
   check "$what: at the end, the screen and every output as they were" as_before
 done
+
+# The primary output's mode, off the screen's corner, changed while away: SDL could give back
+# only the mode it noted at its start, so back, the picture is scaled on the new one, which the
+# end leaves as it is.
+start DUMMY1 1920 0
+what="primary DUMMY1, its mode changed while away"
+check "$what: at 640x480" shown 640x480
+xdotool windowactivate "$red" 2>/dev/null
+check "$what: away, every output at the desktop's mode" away
+xrandr --output DUMMY1 --mode 800x600
+layout=$(outputs)
+xdotool windowactivate "$window" 2>/dev/null
+check "$what: back, the picture scaled whole on the new mode" shown 800x600
+check "$what: a click on the picture ends it with 0, stderr empty" ends
+check "$what: at the end, the screen and every output as the user left them" as_before
 echo "outputs_test: $failed failed"
 [ "$failed" -eq 0 ]
