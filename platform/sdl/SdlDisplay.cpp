@@ -362,10 +362,10 @@ bool SdlDisplay::DisplayIs(int width, int height) const {
 
 bool SdlDisplay::ShownIs(int width, int height) const {
     SDL_Rect bounds{};
-    int shownW = 0, shownH = 0;
-    if (onX11_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0 &&
-        x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH))
-        return shownW == width && shownH == height;
+    if (onX11_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0)
+        if (const x11::OutputMode shown = x11::OutputModeAt(window_, bounds.x, bounds.y);
+            shown.crtc)
+            return shown.width == width && shown.height == height;
     return DisplayIs(width, height);
 }
 
@@ -387,11 +387,10 @@ void SdlDisplay::HoldMode() {
 // and where SDL knows another, puts it back after SDL's own.
 void SdlDisplay::NoteDesktop() {
     SDL_Rect bounds{};
-    int shownW = 0, shownH = 0;
-    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0 ||
-        !x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH) ||
-        (shownW == modeWidth_ && shownH == modeHeight_))
-        return;
+    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return;
+    desktopOutput_ = x11::OutputModeAt(window_, bounds.x, bounds.y);
+    const int shownW = desktopOutput_.width, shownH = desktopOutput_.height;
+    if (!desktopOutput_.crtc || (shownW == modeWidth_ && shownH == modeHeight_)) return;
     SDL_DisplayMode known{};
     const bool sdlKnows = SDL_GetDesktopDisplayMode(DisplayIndex(), &known) == 0 &&
                           known.w == shownW && known.h == shownH;
@@ -406,10 +405,12 @@ void SdlDisplay::GiveBackDesktop() {
 
 // SDL gives its mode back by first shrinking the screen to that mode's size, our output off: an
 // output away from the screen's top left corner (a second monitor on the right) falls outside
-// it, and SDL's X error ends the program. The guardian puts the desktop's set-up back before,
-// whole, so that SDL finds its mode shown already and changes nothing.
+// it, and SDL's X error ends the program. The output is given its mode back before, so that SDL
+// finds it shown already and changes nothing. (Where SDL shrank the screen for our mode, with
+// one output, its own way is right, and the mode does not fit until it has grown the screen.)
 void SdlDisplay::GiveBackFirst() {
-    if (onX11_ && fullScreen_ == FullScreen::Mode && !desktopMoved_) guardian_.PutBack();
+    if (onX11_ && fullScreen_ == FullScreen::Mode && !desktopMoved_)
+        x11::ShowOutputMode(window_, desktopOutput_);
 }
 
 void SdlDisplay::LeaveSdlFullScreen() {

@@ -17,6 +17,7 @@
 #include "platform/Pacer.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/X11ModeGuardian.h"
+#include "platform/sdl/X11Quirks.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -150,6 +151,8 @@ class SdlDisplay final : public Display, public Events {
     // The desktop showed another mode than SDL's note just before our switch: the desktop's
     // mode is the guardian's to put back (SDL knows only the one it saw at its start).
     bool desktopMoved_ = false;
+    // What our output showed just before the switch to our mode (X11).
+    x11::OutputMode desktopOutput_;
     std::int64_t modeCheckedNs_ = 0;
     std::int64_t fullScreenAtNs_ = 0;  // when the window last asked for full screen
 

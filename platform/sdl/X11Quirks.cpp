@@ -201,17 +201,48 @@ bool SplitScreen(SDL_Window* window) {
     return monitors > static_cast<int>(ShownOutputs(w.display, root).size());
 }
 
-bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
+OutputMode OutputModeAt(SDL_Window* window, int x, int y) {
+    OutputMode found;
     const XWindow w = Find(window);
-    XWindowAttributes attributes{};
-    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
-    for (const Rect& output : ShownOutputs(w.display, attributes.root)) {
-        if (output.left != x || output.top != y) continue;
-        *width = output.right - output.left;
-        *height = output.bottom - output.top;
-        return true;
+    if (!w.display || !HasRandr(w.display)) return found;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, DefaultRootWindow(w.display));
+    if (!res) return found;
+    for (int i = 0; i < res->ncrtc && !found.crtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != None && info->x == x && info->y == y)
+            found = {res->crtcs[i],
+                     info->mode,
+                     x,
+                     y,
+                     static_cast<int>(info->width),
+                     static_cast<int>(info->height),
+                     info->rotation,
+                     {info->outputs, info->outputs + info->noutput}};
+        XRRFreeCrtcInfo(info);
     }
-    return false;
+    XRRFreeScreenResources(res);
+    return found;
+}
+
+void ShowOutputMode(SDL_Window* window, const OutputMode& mode) {
+    const XWindow w = Find(window);
+    const Window root = w.display ? DefaultRootWindow(w.display) : 0;
+    XWindowAttributes screen{};
+    if (!w.display || !mode.crtc || !XGetWindowAttributes(w.display, root, &screen) ||
+        mode.x + mode.width > screen.width || mode.y + mode.height > screen.height)
+        return;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, root);
+    if (!res) return;
+    if (XRRCrtcInfo* now = XRRGetCrtcInfo(w.display, res, mode.crtc)) {
+        std::vector<RROutput> outputs(mode.outputs.begin(), mode.outputs.end());
+        if (now->mode != mode.mode)
+            XRRSetCrtcConfig(w.display, res, mode.crtc, CurrentTime, mode.x, mode.y, mode.mode,
+                             static_cast<Rotation>(mode.rotation), outputs.data(),
+                             static_cast<int>(outputs.size()));
+        XRRFreeCrtcInfo(now);
+    }
+    XRRFreeScreenResources(res);
 }
 
 bool OnXwayland(SDL_Window* window) {
