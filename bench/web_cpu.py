@@ -181,7 +181,7 @@ def main():
         print('  peer:  bench/web_peer.html (a whole 640 x 480 putImageData every animation frame)')
         print('  floor: an animation frame loop that draws nothing (what any page animating costs)')
         print('  puts:  the floor putting the banner, 274 x 24 every third frame (what the page puts)')
-        print('%-7s %-6s %6s %11s %11s %7s %8s' % (('window', 'page', 'fps') + tuple(k + ' %' for k in Page.KINDS)
+        print('%-7s %-6s %6s %13s %13s %7s %8s' % (('window', 'page', 'fps') + tuple(k + ' %' for k in Page.KINDS)
                                                     + ('sum %', '/ peer')))
         for window in range(WINDOWS):
             before = [p.sample() for p in pages]
@@ -190,7 +190,7 @@ def main():
             rows = [figures(b, a, Page.KINDS) for b, a in zip(before, after)]
             peer = rows[names.index('peer')]
             for name, (rate, first, second) in zip(names, rows):
-                print('%-7d %-6s %6.1f %11.1f %11.1f %7.1f %7.2fx' % (
+                print('%-7d %-6s %6.1f %13.1f %13.1f %7.1f %7.2fx' % (
                     window + 1, name, rate, first, second, first + second, (first + second) / (peer[1] + peer[2])))
     finally:
         for page in pages:
