@@ -4,7 +4,7 @@ browser for each page (Chromium, or Firefox over WebDriver BiDi), all at once, e
 builds of it, to compare them), bench/web_peer.html (a whole 640 x 480 putImageData every
 animation frame), and two pages that take the page's cost apart: the floor, an animation
 frame loop that draws nothing, and the same loop putting what the page puts (the banner's
-274 x 24 every third frame). After SETTLE seconds (10), WINDOWS (3) windows of MEASURE
+274 x 24 every third frame). After SETTLE seconds (20), WINDOWS (3) windows of MEASURE
 seconds (10) each: the share of one core taken by each Chromium's renderer and GPU process
 (utime + stime from /proc, every renderer of the browser, the idle ones too), or by each
 Firefox's content processes and the rest of it (its parent, which composites, and its helpers), the animation
@@ -47,7 +47,7 @@ requestAnimationFrame(function f() {
 });
 </script>'''
 # Long enough for the browser's second compiler to have finished with the .wasm.
-SETTLE = float(os.environ.get('SETTLE', 10))
+SETTLE = float(os.environ.get('SETTLE', 20))
 MEASURE = float(os.environ.get('MEASURE', 10))
 WINDOWS = int(os.environ.get('WINDOWS', 3))
 HZ = os.sysconf('SC_CLK_TCK')
