@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """The page's processor cost beside a peer page's, as figures (no verdicts): one headless
-browser for each page (Chromium, or Firefox over WebDriver BiDi), all at once, each with a viewport of 1280 x 960: the page (or several
-builds of it, to compare them), bench/web_peer.html (a whole 640 x 480 putImageData every
-animation frame), and two pages that take the page's cost apart: the floor, an animation
-frame loop that draws nothing, and the same loop putting what the page puts (the banner's
-274 x 24 every third frame). After SETTLE seconds (20), WINDOWS (3) windows of MEASURE
-seconds (10) each: the share of one core taken by each Chromium's renderer and GPU process
-(utime + stime from /proc, every renderer of the browser, the idle ones too), or by each
-Firefox's content processes and the rest of it (its parent, which composites, and its helpers), the animation
-frames a second each page flipped (the page's driver's count of flips) and the sum against
-the peer's.
+browser for each page (Chromium, or Firefox over WebDriver BiDi), all at once, each with a
+viewport of 1280 x 960: the page (or several builds of it, to compare them),
+bench/web_peer.html (a whole 640 x 480 putImageData every animation frame), and two pages
+that take the page's cost apart: the floor, an animation frame loop that draws nothing, and
+the same loop putting what the page puts (the banner's 274 x 24 every third frame). After
+SETTLE seconds (20), WINDOWS (3) windows of MEASURE seconds (10) each: the share of one core
+taken by each Chromium's renderer and GPU process (utime + stime from /proc, every renderer
+of the browser, the idle ones too), or by each Firefox's content processes and the rest of it
+(its parent, which composites, and its helpers), the animation frames a second each page
+flipped (the page's driver's count of flips) and the sum against the peer's.
 
 Usage: bench/web_cpu.py [--browser chromium|firefox] [PAGE_DIR...]
        (default build/web/page, built with the web preset)"""
