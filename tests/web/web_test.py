@@ -3,8 +3,9 @@
 the folder deployed, its first frame against the headless display's, the animation and its
 rate line, a hidden tab, the click that ends it, a missing and a garbled strip, the pages that
 say what is needed, the picture's scaling and name, the note when the strip is gone on coming
-back, the loading line, the strip asked again on a second visit, and the words and the strip
-a page asks for in its query. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
+back, the loading line, the strip asked again on a second visit, the words and the strip a
+page asks for in its query, and in headless Firefox over WebDriver BiDi the first frame, the
+animation and the click. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
 cases, or those named). Exit 77 when chromium or python3-websocket is missing."""
 
 import base64
