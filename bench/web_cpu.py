@@ -99,19 +99,32 @@ class ChromiumPage:
 
     def __init__(self, name, url, frames):
         self.name, self.frames = name, frames
-        self.browser = cdp.Browser()
-        target, self.session = self.browser.open()
+        self.browser = self.start()
+        # A page that does not come up leaves no browser behind.
+        try:
+            self.session = self.load(url)
+            if not self.browser.wait_for(self.session, self.frames, 15):
+                raise RuntimeError('%s: no frames within 15 s' % name)
+            viewport = self.browser.evaluate(self.session, '[innerWidth, innerHeight, devicePixelRatio]')
+            if viewport != [*VIEWPORT, 1]:
+                raise RuntimeError('%s: the viewport is %r, not 1280 x 960 at ratio 1' % (name, viewport))
+        except BaseException:
+            self.browser.close()
+            raise
+
+    @staticmethod
+    def start():
+        return cdp.Browser()
+
+    def load(self, url):
+        target, session = self.browser.open()
         # The window's size less what headless Chromium keeps for its own bars is the viewport.
-        bars = self.browser.evaluate(self.session, '[outerWidth - innerWidth, outerHeight - innerHeight]')
+        bars = self.browser.evaluate(session, '[outerWidth - innerWidth, outerHeight - innerHeight]')
         window = self.browser.send('Browser.getWindowForTarget', {'targetId': target})['windowId']
         self.browser.send('Browser.setWindowBounds', {'windowId': window, 'bounds': {
             'width': VIEWPORT[0] + bars[0], 'height': VIEWPORT[1] + bars[1]}})
-        self.browser.send('Page.navigate', {'url': url}, self.session)
-        if not self.browser.wait_for(self.session, self.frames, 15):
-            raise RuntimeError('%s: no frames within 15 s' % name)
-        viewport = self.browser.evaluate(self.session, '[innerWidth, innerHeight, devicePixelRatio]')
-        if viewport != [*VIEWPORT, 1]:
-            raise RuntimeError('%s: the viewport is %r, not 1280 x 960 at ratio 1' % (name, viewport))
+        self.browser.send('Page.navigate', {'url': url}, session)
+        return session
 
     def sample(self):
         return (time.monotonic(), self.browser.evaluate(self.session, self.frames),
@@ -129,15 +142,12 @@ class FirefoxPage(ChromiumPage):
     def kind_of(words):
         return 'content' if words[-1:] == ['tab'] else 'rest'
 
-    def __init__(self, name, url, frames):
-        self.name, self.frames = name, frames
-        self.browser = bidi.Firefox(*VIEWPORT)
-        self.session = self.browser.open(url)
-        if not self.browser.wait_for(self.session, self.frames, 15):
-            raise RuntimeError('%s: no frames within 15 s' % name)
-        viewport = self.browser.evaluate(self.session, '[innerWidth, innerHeight, devicePixelRatio]')
-        if viewport != [*VIEWPORT, 1]:
-            raise RuntimeError('%s: the viewport is %r, not 1280 x 960 at ratio 1' % (name, viewport))
+    @staticmethod
+    def start():
+        return bidi.Firefox(*VIEWPORT)
+
+    def load(self, url):
+        return self.browser.open(url)
 
 
 def figures(before, after, kinds):

@@ -27,19 +27,23 @@ class Firefox:
             [find_firefox(), '--headless', '--no-remote', '--profile', self.profile,
              '--remote-debugging-port=0', 'about:blank'],
             stdout=subprocess.DEVNULL, stderr=self.log)
-        deadline = time.time() + 30
-        address = None
-        while not address:
-            if time.time() > deadline or self.process.poll() is not None:
-                self.close()
-                raise RuntimeError('firefox did not open its WebDriver BiDi port')
-            time.sleep(0.1)
-            self.log.seek(0)
-            found = re.search(r'WebDriver BiDi listening on (ws://\S+)', self.log.read())
-            address = found and found.group(1)
-        self.socket = websocket.create_connection(address + '/session', timeout=30, suppress_origin=True)
-        self.next_id = 0
-        self.send('session.new', {'capabilities': {}})
+        # A browser that does not come up is not left behind.
+        try:
+            deadline = time.time() + 30
+            address = None
+            while not address:
+                if time.time() > deadline or self.process.poll() is not None:
+                    raise RuntimeError('firefox did not open its WebDriver BiDi port')
+                time.sleep(0.1)
+                self.log.seek(0)
+                found = re.search(r'WebDriver BiDi listening on (ws://\S+)', self.log.read())
+                address = found and found.group(1)
+            self.socket = websocket.create_connection(address + '/session', timeout=30, suppress_origin=True)
+            self.next_id = 0
+            self.send('session.new', {'capabilities': {}})
+        except BaseException:
+            self.close()
+            raise
 
     def send(self, method, params=None, timeout=15):
         self.next_id += 1
