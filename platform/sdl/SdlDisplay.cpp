@@ -67,7 +67,7 @@ SdlDisplay::SdlDisplay(Invisible invisible) : invisible_(invisible) {}
 
 SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
-    SDL_DelEventWatch(&SdlDisplay::BeforeSdl, this);
+    if (onX11_) SDL_DelEventWatch(&SdlDisplay::BeforeSdl, this);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         const bool held = fullScreen_ == FullScreen::Mode && IsActive();
@@ -404,10 +404,11 @@ void SdlDisplay::GiveBackDesktop() {
 }
 
 // SDL gives its mode back by first shrinking the screen to that mode's size, our output off: an
-// output away from the screen's top left corner (a second monitor on the right) falls outside
-// it, and SDL's X error ends the program. The output is given its mode back before, so that SDL
-// finds it shown already and changes nothing. (Where SDL shrank the screen for our mode, with
-// one output, its own way is right, and the mode does not fit until it has grown the screen.)
+// output away from the screen's top left corner (a second monitor on the right) then falls
+// outside it and stays off, and SDL's next look at it ends the program on an X error. The output
+// is given its mode back before, so that SDL finds it shown already and changes nothing. (Where
+// SDL shrank the screen for our mode, with one output, its own way is right, and the mode does
+// not fit until it has grown the screen.)
 void SdlDisplay::GiveBackFirst() {
     if (onX11_ && fullScreen_ == FullScreen::Mode && !desktopMoved_)
         x11::ShowOutputMode(window_, desktopOutput_);

@@ -96,7 +96,7 @@ class SdlDisplay final : public Display, public Events {
     void Place(int x, int y, int width, int height);
     void EnterFullScreen();
     bool Cover(FullScreen kind, const ModeDesc& mode);
-    // SDL_SetWindowFullscreen(window, 0), the desktop's set-up put back first.
+    // SDL_SetWindowFullscreen(window, 0), our output's mode given back first (GiveBackFirst).
     void LeaveSdlFullScreen();
     void LeaveFullScreen();
     void DecidePath(int width, int height);

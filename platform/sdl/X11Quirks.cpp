@@ -227,10 +227,11 @@ OutputMode OutputModeAt(SDL_Window* window, int x, int y) {
 
 void ShowOutputMode(SDL_Window* window, const OutputMode& mode) {
     const XWindow w = Find(window);
-    const Window root = w.display ? DefaultRootWindow(w.display) : 0;
+    if (!w.display || !mode.crtc) return;
+    const Window root = DefaultRootWindow(w.display);
     XWindowAttributes screen{};
-    if (!w.display || !mode.crtc || !XGetWindowAttributes(w.display, root, &screen) ||
-        mode.x + mode.width > screen.width || mode.y + mode.height > screen.height)
+    if (!XGetWindowAttributes(w.display, root, &screen) || mode.x + mode.width > screen.width ||
+        mode.y + mode.height > screen.height)
         return;
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, root);
     if (!res) return;
