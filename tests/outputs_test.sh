@@ -4,8 +4,9 @@
 # the primary output alone switches to 640x480 and shows the picture, the other keeps its mode
 # and shows the desktop; away (another window activated, another workspace shown) every output
 # has the desktop's mode, back the same output switches again; a click on the picture ends it
-# with 0 and every output as it was. Exit 77 (skipped) when not root (Xorg with a driver of its
-# own needs it) or without the tools.
+# with 0 and every output as it was. And where the primary's mode changed while away, the
+# picture comes back scaled on the new mode, which the end leaves. Exit 77 (skipped) when not
+# root (Xorg with a driver of its own needs it) or without the tools.
 set -u
 program=${1:?usage: outputs_test.sh PATH-TO-TARNAVEL}
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: Xorg with the dummy driver runs as root only"; exit 77; }
@@ -56,25 +57,21 @@ XVFB_SERVER="Xorg -config $work/xorg.conf -configdir $work/conf.d -logfile $work
   { tail -n 5 "$work/xorg.log"; exit 1; }
 # The driver tells DUMMY1 connected only once the outputs are probed again (a plain xrandr), and
 # SDL passes over a disconnected output.
-xrandr --addmode DUMMY1 1920x1080 && xrandr --addmode DUMMY1 640x480 && xrandr --addmode DUMMY1 800x600 &&
-  xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 && xrandr >/dev/null || exit 1
+for mode in 1920x1080 640x480 800x600; do xrandr --addmode DUMMY1 "$mode" || exit 1; done
+xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 && xrandr >/dev/null || exit 1
 openbox >/dev/null 2>&1 &
 started+=("$!")
 for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 xsetroot -solid '#204080'
 
 # The screen's size and every output that shows a mode: name, primary or not, mode and place.
+# Fails when xrandr tells no screen.
 outputs() {
-  xrandr --current | awk '/^Screen/ { sub(",", "", $10); print "screen " $8 "x" $10 }
-    / connected/ { print $1, ($3 == "primary" ? "primary " $4 : $3) }'
+  xrandr --current | awk '/^Screen/ { sub(",", "", $10); print "screen " $8 "x" $10; seen = 1 }
+    / connected/ { print $1, ($3 == "primary" ? "primary " $4 : $3) } END { exit !seen }'
 }
-# FILE X: the share of lit pixels where the 640x480 picture at X,0 has the banner.
-banner_at() { lit_share "$1" "${banner_width}x$banner_height+$(($2 + banner_x))+$banner_y"; }
-# FILE X: the share of the middle of the 1920x1080 output at X that shows the desktop's colour.
-desktop_at() {
-  convert "$1" -crop "960x540+$(($2 + 480))+270" +repage -fill white -opaque '#204080' \
-    -fill black +opaque white -format '%[fx:mean]' info:
-}
+# The set-up the checks compare with.
+note_layout() { layout=$(outputs) || { echo "FAIL: xrandr tells no screen"; exit 1; }; }
 # Within 5 s: our output at mode $1 in its place, the picture whole on it (scaled to its width),
 # the screen and the other output as they were, the other showing the desktop.
 shown() {
@@ -85,7 +82,7 @@ shown() {
   for i in $(seq 25); do
     if [ "$(outputs)" = "$want" ]; then
       xwd -root -silent | convert xwd:- "$work/shot.png"
-      lit=$(lit_share "$work/shot.png" "$box") desktop=$(desktop_at "$work/shot.png" "$other_x")
+      lit=$(lit_share "$work/shot.png" "$box") desktop=$(desktop_share "$work/shot.png" "$other_x")
       awk -v b="$lit" -v d="$desktop" 'BEGIN { exit !(b > 0.05 && b < 0.6 && d == 1) }' && break
     fi
     sleep 0.2
@@ -102,16 +99,16 @@ as_before() {
   [ "$(outputs)" = "$layout" ]
 }
 away() { as_before && kill -0 "$pid" 2>/dev/null; }
-# Another window (red) on the other output at $3, then the program, the primary output $1 at
-# $2; `layout` is the set-up before.
+# Another window (an xterm) on the other output at $3, then the program, the primary output $1
+# at $2; `layout` is the set-up before.
 start() {
   ours=$1 ours_x=$2 other_x=$3
   xrandr --output "$ours" --primary
-  layout=$(outputs)
+  note_layout
   xterm -T away -geometry 60x20+$((other_x + 100))+50 -e sleep 60 >/dev/null 2>&1 &
-  red_pid=$!
-  started+=("$red_pid")
-  red=$(find_window 20 --name '^away$')
+  other_pid=$!
+  started+=("$other_pid")
+  other=$(find_window 20 --name '^away$')
   "$program" 2>"$work/err" &
   pid=$!
   started+=("$pid")
@@ -121,7 +118,7 @@ ends() {  # a click on the picture ends it within 5 s with 0, nothing on stderr
   xdotool mousemove $((ours_x + 320)) 240 click 1
   wait_end
   echo "  status $status, stderr: $(head -c 300 "$work/err")"
-  kill "$red_pid"
+  kill "$other_pid"
   [ "$status" -eq 0 ] && [ ! -s "$work/err" ]
 }
 
@@ -134,7 +131,7 @@ for row in "DUMMY1 1920 0" "DUMMY0 0 1920"; do
     shown 640x480
   # Away: another window activated; another workspace shown (the manager unmaps ours).
   for how in window workspace; do
-    if [ $how = window ]; then xdotool windowactivate "$red" 2>/dev/null; else wmctrl -s 1; fi
+    if [ $how = window ]; then xdotool windowactivate "$other" 2>/dev/null; else wmctrl -s 1; fi
     check "$what: away ($how), every output at the desktop's mode, the program still there" away
     if [ $how = window ]; then xdotool windowactivate "$window" 2>/dev/null; else wmctrl -s 0; fi
     check "$what: back ($how), the same output switched again, the picture on it" shown 640x480
@@ -149,10 +146,10 @@ done
 start DUMMY1 1920 0
 what="primary DUMMY1, its mode changed while away"
 check "$what: at 640x480" shown 640x480
-xdotool windowactivate "$red" 2>/dev/null
+xdotool windowactivate "$other" 2>/dev/null
 check "$what: away, every output at the desktop's mode" away
 xrandr --output DUMMY1 --mode 800x600
-layout=$(outputs)
+note_layout
 xdotool windowactivate "$window" 2>/dev/null
 check "$what: back, the picture scaled whole on the new mode" shown 800x600
 check "$what: a click on the picture ends it with 0, stderr empty" ends
