@@ -13,7 +13,7 @@ namespace platform::sdl {
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;
     aside_ = true;
-    SDL_SetWindowFullscreen(window_, 0);
+    LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     path_ = PresentPath::Undecided;
     // A Wayland compositor may have no way to bring a minimised window back (weston's shell has
