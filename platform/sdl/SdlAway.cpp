@@ -13,6 +13,9 @@ namespace platform::sdl {
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;
     aside_ = true;
+    // Out of full screen a compositor may put the window on another output (weston: the
+    // pointer's); the return covers the one it was given.
+    returnTo_ = DisplayIndex();
     SDL_SetWindowFullscreen(window_, 0);
     fullScreen_ = FullScreen::Off;
     path_ = PresentPath::Undecided;
@@ -31,12 +34,15 @@ void SdlDisplay::OnIconified() {
 void SdlDisplay::ComeBack() {
     if (!aside_) return;
     aside_ = false;
-    if (!exclusive_) return;
-    EnterFullScreen();
-    if (modeSet_) DecidePath(modeWidth_, modeHeight_);
-    // Above every other window again, the manager's panels too: a manager whose focus follows
-    // the pointer would otherwise hand the focus to a window the mode switch moved under it.
-    SDL_RaiseWindow(window_);
+    if (exclusive_) {
+        EnterFullScreen();
+        if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+        // Above every other window again, the manager's panels too: a manager whose focus
+        // follows the pointer would otherwise hand the focus to a window the mode switch moved
+        // under it.
+        SDL_RaiseWindow(window_);
+    }
+    returnTo_ = -1;
 }
 
 }  // namespace platform::sdl
