@@ -54,7 +54,7 @@ weston_start() {
   local tries
   for ((tries = 0; tries < 200; tries++)); do
     if [ -S "$WL_RUNTIME/$WL_SOCKET" ] && _weston_outputs_up; then
-      weston_park_pointer
+      weston_park_pointer 1
       return 0
     fi
     kill -0 "$WESTON_PID" 2>/dev/null || break
