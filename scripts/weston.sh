@@ -7,7 +7,8 @@
 #                             640x480 outputs at SCALE (1) side by side, their X windows too,
 #                             drawn by RENDERER: pixman (the default) or gl (weston's own
 #                             default, llvmpipe here); sets WL_RUNTIME, WL_SOCKET, WL_XDISPLAY,
-#                             WL_OUTPUTS, WESTON_PID, XVFB_PID
+#                             WL_OUTPUTS, WESTON_PID, XVFB_PID; more of weston's arguments in
+#                             WESTON_ARGS
 #   weston_start_seatless     a second weston, headless: no input devices, so no seat
 #   weston_stop               end what weston_start* started (safe to call twice)
 #   weston_env [SOCKET]       sets WL_ENV to the env command that runs a program as a client of
@@ -47,9 +48,10 @@ weston_start() {
   }
   WL_XDISPLAY=$DISPLAY
   if [ -n "$had" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
+  # shellcheck disable=SC2086 # WESTON_ARGS, word by word
   DISPLAY=$WL_XDISPLAY XDG_RUNTIME_DIR=$WL_RUNTIME weston --backend=x11-backend.so "${renderer[@]}" \
     --socket="$WL_SOCKET" --width=640 --height=480 --scale="$WL_SCALE" --output-count="$WL_OUTPUTS" --idle-time=0 \
-    >"$WL_RUNTIME/weston.log" 2>&1 &
+    ${WESTON_ARGS-} >"$WL_RUNTIME/weston.log" 2>&1 &
   WESTON_PID=$!
   local tries
   for ((tries = 0; tries < 200; tries++)); do

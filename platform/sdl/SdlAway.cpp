@@ -13,8 +13,9 @@ namespace platform::sdl {
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;
     aside_ = true;
-    // Out of full screen a compositor may put the window on another output (weston: the
-    // pointer's); the return covers the one it was given.
+    // Out of full screen a compositor may move the window onto another output (weston: the
+    // pointer's), and SDL asks for full screen wherever the window is: the return covers the
+    // display it had.
     returnTo_ = DisplayIndex();
     SDL_SetWindowFullscreen(window_, 0);
     fullScreen_ = FullScreen::Off;
