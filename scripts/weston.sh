@@ -16,8 +16,10 @@
 #                             "${WL_ENV[@]}" PROGRAM, which keeps the program's PID as $!
 #   weston_shot OUT [N]       output N (1) as weston shows it (device pixels) into OUT
 #   weston_click              move the pointer onto the output's centre, then click
-#   weston_park_pointer [N]   move the pointer (weston draws it) to output N's (1) top-left
-#                             corner, far enough in that its sprite stays on that output
+#   weston_park_pointer [N]   move the pointer (weston draws it) to output N's (1) top: on the
+#                             first its top-left corner, on another its panel's empty middle,
+#                             the sprite wholly on that output and off the launcher (whose
+#                             tooltip would show)
 #   weston_rate FILE          the number the rate line shows in screenshot FILE (rate_of, from
 #                             tests/script_lib.sh)
 # The Xvfb comes from xvfb.sh (a free display, or one of TARNAVEL_XVFB_DISPLAYS). Temporary
@@ -129,7 +131,9 @@ weston_rate() {
 }
 
 weston_park_pointer() {
-  DISPLAY=$WL_XDISPLAY xdotool mousemove $((640 * WL_SCALE * (${1:-1} - 1) + 4)) 4
+  local x=1
+  [ "${1:-1}" -gt 1 ] && x=$((640 * WL_SCALE * ($1 - 1) + 250 * WL_SCALE))
+  DISPLAY=$WL_XDISPLAY xdotool mousemove "$x" 1
 }
 
 weston_click() {
