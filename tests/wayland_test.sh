@@ -3,9 +3,9 @@
 # and animates, goes on after another client had the focus (and it was switched back to), a
 # click and SIGTERM end it with status 0 and nothing on stderr, only what changed is damaged;
 # at output scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block;
-# on two outputs the picture covers the first before and after a return, however the pointer
-# moved, and leaves the other as it was; a compositor with no seat gives one line and status 1. Exit 77 (skipped) when a tool is
-# missing.
+# on two outputs the picture covers the first before and after a return, the pointer on the
+# other, which it leaves as it was; a compositor with no seat gives one line and status 1. Exit
+# 77 (skipped) when a tool is missing.
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
 . "$(dirname "$0")/../scripts/weston.sh"
@@ -97,7 +97,7 @@ as_before() {  # N
   weston_shot "$work/output-$1.png" "$1" || return 1
   differ=$(compare -metric AE -fuzz 2% "$work/output-$1.png[$geometry]" "$work/before-$1.png[$geometry]" null: 2>&1)
   echo "  ${differ} pixels of output $1 changed"
-  number "$differ" && [ "$differ" = 0 ]
+  [ "$differ" = 0 ]
 }
 # Away and back: another client takes the focus on the last output, where the pointer is, and
 # the program leaves full screen; once it goes, switched back to (weston's Super+Tab), the
