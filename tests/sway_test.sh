@@ -16,7 +16,7 @@ chmod 755 "$work"
 . "$(dirname "$0")/script_lib.sh"
 trap 'end_started; sway_stop; wait 2>/dev/null; rm -rf "$work"' EXIT
 require_tools sway swaymsg grim Xwayland
-require_tools --fail Xvfb xdotool xterm convert tesseract
+require_tools --fail Xvfb xdotool xwininfo xterm convert tesseract
 # A sanitizer build on Wayland: SDL's Wayland driver keeps a few blocks to the end (as in
 # wayland_test.sh).
 echo 'leak:libSDL2-2.0.so' >>"$work/lsan.supp"

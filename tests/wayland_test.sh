@@ -22,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
-require_tools weston Xvfb xdotool xwd convert compare tesseract
+require_tools weston Xvfb xdotool xwd xwininfo convert compare tesseract
 # A sanitizer build: SDL's Wayland driver keeps a few blocks of its own to the end (made in
 # SDL_InitSubSystem and SDL_CreateWindow, some by libraries it has unloaded by then); whole
 # stacks reach SDL's frames, where the suppression finds them.
