@@ -5,7 +5,9 @@
 # reads the rate line from a screenshot, then lets another client (weston-terminal) take
 # the focus and measures again, away. Then weston's own GL renderer (llvmpipe): the program
 # shown, and beside it in the same weston what a full-screen animating shm client
-# (weston-simple-shm -f) costs it. Prints one table; asserts nothing.
+# (weston-simple-shm -f) costs it. Beside each, weston's own presentation rate over the same
+# seconds: the vblanks its timeline (weston-debug) reports the output's repaints presented at.
+# Prints one table; asserts nothing.
 #
 # Usage: bench/wayland_cpu.sh [PROGRAM] [SECONDS]   (default build/default/tarnavel, 20)
 set -uo pipefail
@@ -44,18 +46,37 @@ measure() {
   echo "$out"
 }
 
+# Records weston's timeline for the next $seconds s, in the background; presented_hz reads it.
+record_timeline() {
+  rm -f "$WL_RUNTIME/timeline.json"
+  "${WL_ENV[@]}" timeout "$seconds" weston-debug -o "$WL_RUNTIME/timeline.json" timeline 2>/dev/null &
+  timeline_pid=$!
+}
+# Presentations a second in what record_timeline recorded, "-" with fewer than two.
+presented_hz() {
+  wait "$timeline_pid"
+  awk '/"N":"core_repaint_finished"/ && match($0, /"vblank_monotonic":\[[0-9]+, [0-9]+\]/) {
+      v = substr($0, RSTART + 20, RLENGTH - 21); split(v, t, ", "); at = t[1] + t[2] / 1e9
+      if (!n++) first = at; last = at }
+    END { if (n > 1 && last > first) printf "%.1f", (n - 1) / (last - first); else print "-" }' \
+    "$WL_RUNTIME/timeline.json" 2>/dev/null || echo -
+}
 # The program's and the compositor's shares added, "-" where either was not measured.
 sum() { awk -v a="$1" -v b="$2" 'BEGIN { if (a b ~ /^[0-9.]+$/) print a + b; else print "-" }'; }
 # A row for the program shown (LABEL): the shares and the rate line it shows.
 shown_row() {
+  record_timeline
   read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
   weston_shot "$WL_RUNTIME/shot.png"
   rate=$(weston_rate "$WL_RUNTIME/shot.png")
-  rows+=("$(printf '| %s | %s | %s | %s | %s | %s |' "$1" "${rate:-?}" "$prog" "$comp" "$xs" \
-    "$(sum "$prog" "$comp")")")
+  rows+=("$(printf '| %s | %s | %s | %s | %s | %s | %s |' "$1" "${rate:-?}" "$(presented_hz)" "$prog" \
+    "$comp" "$xs" "$(sum "$prog" "$comp")")")
 }
 
+# weston's debug protocol, for its timeline.
+export WESTON_ARGS=--debug
 rows=()
+timeline_pid=
 for scale in 1 2; do
   weston_start "$scale" || exit 1
   weston_env "$WL_SOCKET"
@@ -66,9 +87,10 @@ for scale in 1 2; do
   "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
   other_pid=$!
   sleep 3
+  record_timeline
   read -r prog comp xs < <(measure "$program_pid" "$WESTON_PID" "$XVFB_PID")
-  rows+=("$(printf '| weston x%d, away | - | %s | %s | %s | %s |' "$scale" "$prog" "$comp" "$xs" \
-    "$(sum "$prog" "$comp")")")
+  rows+=("$(printf '| weston x%d, away | - | %s | %s | %s | %s | %s |' "$scale" "$(presented_hz)" "$prog" \
+    "$comp" "$xs" "$(sum "$prog" "$comp")")")
   kill "$other_pid" "$program_pid" 2>/dev/null
   wait "$other_pid" "$program_pid" 2>/dev/null
   other_pid=
@@ -89,13 +111,15 @@ program_pid=
 "${WL_ENV[@]}" weston-simple-shm -f >/dev/null 2>&1 &
 other_pid=$!
 sleep 5
+record_timeline
 read -r prog comp xs < <(measure "$other_pid" "$WESTON_PID" "$XVFB_PID")
-rows+=("$(printf '| weston GL x1, weston-simple-shm -f instead | - | (%s) | %s | %s | - |' "$prog" "$comp" "$xs")")
+rows+=("$(printf '| weston GL x1, weston-simple-shm -f instead | - | %s | (%s) | %s | %s | - |' "$(presented_hz)" \
+  "$prog" "$comp" "$xs")")
 kill "$other_pid" 2>/dev/null
 wait "$other_pid" 2>/dev/null
 other_pid=
 weston_stop
 
-echo "| display | rate line (fps) | program % | weston % | Xvfb % | program + weston % |"
-echo "|---|---|---|---|---|---|"
+echo "| display | rate line (fps) | weston presents (Hz) | program % | weston % | Xvfb % | program + weston % |"
+echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"

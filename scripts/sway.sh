@@ -1,16 +1,17 @@
 # shellcheck shell=bash
 # sway, nested in a virtual X server of our own (wlroots' X11 backend, pixman renderer), with
 # Xwayland, for scripts that run the program on a wlroots desktop. Source it, then:
-#   sway_start                a 1280x720 Xvfb, sway on it with one 1280x720 output; as root
+#   sway_start [OUTPUTS]      an Xvfb, sway on it with OUTPUTS (1) 1280x720 outputs side by
+#                             side, their X windows too (wlroots opens them all at 0,0); as root
 #                             sway runs as nobody, with a runtime directory of its own (0700).
 #                             Sets SWAY_RUN: the command that runs a client in the session
 #                             ("${SWAY_RUN[@]}" PROGRAM keeps the program's PID as $!), its
 #                             DISPLAY Xwayland's and SDL_VIDEODRIVER unset
 #   sway_stop                 end what sway_start started (safe to call twice)
 #   sway_msg ARGS...          swaymsg in the session
-#   sway_shot OUT             the output as sway shows it (grim) into OUT
+#   sway_shot OUT [OUTPUT]    what sway shows (grim), on OUTPUT (X11-1) or ALL outputs, into OUT
 #   sway_rect TITLE           X Y W H of the window titled TITLE
-#   sway_click X Y            move the pointer in, then click at X, Y of the output
+#   sway_click X Y            move the pointer in, then click at X, Y of the outputs' layout
 # The Xvfb comes from xvfb.sh (a free display, or one of TARNAVEL_XVFB_DISPLAYS); wlroots picks
 # Xwayland's display number itself.
 
@@ -22,7 +23,7 @@ SWAY_RUN=()
 SWAY_OUTER=""
 
 sway_start() {
-  local as=() tries xdisplay socket
+  local outputs=${1:-1} as=() tries xdisplay socket n window
   SWAY_RUNTIME=$(mktemp -d "${TMPDIR:-/tmp}/sway-XXXXXX") || return 1
   chmod 755 "$SWAY_RUNTIME"
   mkdir "$SWAY_RUNTIME/run"
@@ -35,16 +36,18 @@ sway_start() {
 xwayland enable
 default_border none
 focus_follows_mouse no
-output X11-1 resolution 1280x720 position 0,0
 exec sh -c 'echo "$DISPLAY" >"$XDG_RUNTIME_DIR/xdisplay"'
 CONF
+  for ((n = 1; n <= outputs; n++)); do
+    echo "output X11-$n resolution 1280x720 position $((1280 * (n - 1))),0" >>"$SWAY_RUNTIME/config"
+  done
   chmod 644 "$SWAY_RUNTIME/config"
   local outer=${DISPLAY-} had=${DISPLAY+set}
-  XVFB_SCREEN=1280x720x24 xvfb_start || { sway_stop; return 1; }
+  XVFB_SCREEN=$((1280 * outputs))x720x24 xvfb_start || { sway_stop; return 1; }
   SWAY_OUTER=$DISPLAY
   if [ -n "$had" ]; then export DISPLAY=$outer; else unset DISPLAY; fi
   "${as[@]}" env -i PATH=/usr/bin:/bin HOME="$SWAY_RUNTIME/run" XDG_RUNTIME_DIR="$SWAY_RUNTIME/run" \
-    DISPLAY="$SWAY_OUTER" WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1 WLR_RENDERER=pixman \
+    DISPLAY="$SWAY_OUTER" WLR_BACKENDS=x11 WLR_X11_OUTPUTS="$outputs" WLR_RENDERER=pixman \
     sway -c "$SWAY_RUNTIME/config" >"$SWAY_RUNTIME/sway.log" 2>&1 &
   SWAY_PID=$!
   for ((tries = 0; tries < 100; tries++)); do
@@ -64,9 +67,20 @@ CONF
     WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$socket" DISPLAY="$xdisplay"
     DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null)
   [ -S "$SWAY_RUNTIME/run/wayland-1" ] || { echo "sway: no wayland-1 socket" >&2; sway_stop; return 1; }
-  # Clients come once the output is there.
+  # Clients come once the outputs are there. Their X windows, made in their order (their ids
+  # rising, no names), go where sway places the outputs.
   for ((tries = 0; tries < 50; tries++)); do
-    sway_msg -t get_outputs 2>/dev/null | grep -q '"X11-1"' && return 0
+    if sway_msg -t get_outputs 2>/dev/null | grep -q "\"X11-$outputs\""; then
+      n=0
+      for window in $(DISPLAY=$SWAY_OUTER xwininfo -root -children | awk '$1 ~ /^0x/ { printf "%d %s\n", $1, $1 }' |
+        sort -n | cut -d' ' -f2); do
+        DISPLAY=$SWAY_OUTER xdotool windowmove "$window" $((1280 * n)) 0 || break
+        n=$((n + 1))
+      done
+      [ "$n" -eq "$outputs" ] && return 0
+      echo "sway: $n of the $outputs outputs' X windows placed" >&2
+      break
+    fi
     sleep 0.1
   done
   echo "sway: no output" >&2
@@ -86,7 +100,9 @@ sway_stop() {
 sway_msg() { "${SWAY_RUN[@]}" swaymsg "$@"; }
 
 sway_shot() {
-  "${SWAY_RUN[@]}" grim "$SWAY_RUNTIME/run/shot.png" && cp "$SWAY_RUNTIME/run/shot.png" "$1"
+  local on=(-o "${2:-X11-1}")
+  [ "${2-}" = ALL ] && on=()
+  "${SWAY_RUN[@]}" grim "${on[@]}" "$SWAY_RUNTIME/run/shot.png" && cp "$SWAY_RUNTIME/run/shot.png" "$1"
 }
 
 sway_rect() {

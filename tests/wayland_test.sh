@@ -2,9 +2,10 @@
 # The built program as a native Wayland client of weston (nested in Xvfb): the banner shows
 # and animates, goes on after another client had the focus (and it was switched back to), a
 # click and SIGTERM end it with status 0 and nothing on stderr, only what changed is damaged;
-# at output scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block; a
-# compositor with no seat gives one line and status 1. Exit 77 (skipped) when a tool is
-# missing.
+# at output scale 2 the picture is drawn in device pixels, every frame pixel a sharp 2x2 block;
+# on two outputs the picture covers the first before and after a return, the pointer on the
+# other, which it leaves as it was; a compositor with no seat gives one line and status 1. Exit
+# 77 (skipped) when a tool is missing.
 set -u
 program=${1:?usage: wayland_test.sh PATH-TO-TARNAVEL}
 . "$(dirname "$0")/../scripts/weston.sh"
@@ -21,7 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/script_lib.sh"
-require_tools weston Xvfb xdotool xwd convert compare tesseract
+require_tools weston Xvfb xdotool xwd xwininfo convert compare tesseract
 # A sanitizer build: SDL's Wayland driver keeps a few blocks of its own to the end (made in
 # SDL_InitSubSystem and SDL_CreateWindow, some by libraries it has unloaded by then); whole
 # stacks reach SDL's frames, where the suppression finds them.
@@ -89,53 +90,85 @@ sharp() {  # FILE X Y W H
   [ "$differ" = 0 ]
 }
 
-for scale in 1 2; do
-  echo "--- output scale $scale"
-  weston_start "$scale" || exit 1
-  check "scale $scale: the banner and the text show" start_on_weston
+# Output N below weston's panel (its clock moves) as it was before the program came; weston
+# redraws it a level off here and there once another output has a full-screen surface.
+as_before() {  # N
+  local differ geometry=$((640 * WL_SCALE))x$((440 * WL_SCALE))+0+$((40 * WL_SCALE))
+  weston_shot "$work/output-$1.png" "$1" || return 1
+  differ=$(compare -metric AE -fuzz 2% "$work/output-$1.png[$geometry]" "$work/before-$1.png[$geometry]" null: 2>&1)
+  echo "  ${differ} pixels of output $1 changed"
+  [ "$differ" = 0 ]
+}
+# Away and back: another client takes the focus on the last output, where the pointer is, and
+# the program leaves full screen; once it goes, switched back to (weston's Super+Tab), the
+# program animates again over a whole picture on the output it had, the others as they were.
+away_and_back() {  # NAME
+  local n
+  weston_park_pointer "$WL_OUTPUTS"
+  "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
+  other_pid=$!
+  for _ in $(seq 50); do
+    weston_shot "$work/away.png" && [ "$(outside "$work/away.png")" -gt 0 ] && break
+    sleep 0.1
+  done
+  check "$1: away, its output shows more than the picture" test "$(outside "$work/away.png")" -gt 0
+  kill "$other_pid"
+  wait "$other_pid" 2>/dev/null
+  other_pid=
+  # weston gives the focus to no window when the focused one goes; the switcher does.
+  DISPLAY=$WL_XDISPLAY xdotool keydown super key Tab keyup super
+  # weston keeps its panel over the program until the program has the focus again.
+  for _ in $(seq 50); do
+    weston_shot "$work/back.png" && [ "$(outside "$work/back.png")" -eq 0 ] && break
+    sleep 0.1
+  done
+  check "$1: with the focus back the picture is whole again on its output" \
+    test "$(outside "$work/back.png")" -eq 0
+  check "$1: and it animates again" moves_from "$(banner_digest)" banner_digest
+  for ((n = 2; n <= WL_OUTPUTS; n++)); do
+    check "$1: output $n as it was" as_before "$n"
+  done
+}
+
+# One row a set-up: output scale, outputs.
+for row in "1 1" "2 1" "1 2"; do
+  read -r scale outputs <<<"$row"
+  name="scale $scale"
+  [ "$outputs" -gt 1 ] && name="$outputs outputs"
+  echo "--- $name"
+  weston_start "$scale" pixman "$outputs" || exit 1
+  for ((n = 2; n <= outputs; n++)); do weston_shot "$work/before-$n.png" "$n"; done
+  check "$name: the banner and the text show on the first output" start_on_weston
+  if [ "$outputs" -gt 1 ]; then
+    for ((n = 2; n <= outputs; n++)); do check "$name: output $n as it was" as_before "$n"; done
+    away_and_back "$name"
+    weston_click
+    check "$name: a click ends it with 0, stderr empty" ended_with 0
+    weston_stop
+    continue
+  fi
   lit=$(crop "$work/shot.png" "${banner_box[@]}" -fill white +opaque black -format '%[fx:mean]' info:)
-  check "scale $scale: the strip shows through part of the banner only (lit $lit)" \
+  check "$name: the strip shows through part of the banner only (lit $lit)" \
     awk -v f="$lit" 'BEGIN { exit !(f > 0.05 && f < 0.6) }'
-  check "scale $scale: the banner animates" moves_from "$(banner_digest)" banner_digest
+  check "$name: the banner animates" moves_from "$(banner_digest)" banner_digest
   # Paced by the compositor's frame callbacks, at weston's refresh (60 Hz, some frames late).
   sleep 2
   weston_shot "$work/rate.png"
   rate=$(weston_rate "$work/rate.png")
-  check "scale $scale: the rate line reads between 30 and 65 (${rate:-nothing})" \
+  check "$name: the rate line reads between 30 and 65 (${rate:-nothing})" \
     test "${rate:-0}" -ge 30 -a "${rate:-0}" -le 65
   if [ "$scale" -gt 1 ]; then
     weston_shot "$work/sharp.png"
-    check "scale $scale: the banner is sharp" sharp "$work/sharp.png" "${banner_box[@]}"
-    check "scale $scale: the text is sharp" sharp "$work/sharp.png" 24 0 $((lines_width - 24)) "$lines_height"
+    check "$name: the banner is sharp" sharp "$work/sharp.png" "${banner_box[@]}"
+    check "$name: the text is sharp" sharp "$work/sharp.png" 24 0 $((lines_width - 24)) "$lines_height"
   fi
   weston_click
-  check "scale $scale: a click ends it with 0, stderr empty" ended_with 0
+  check "$name: a click ends it with 0, stderr empty" ended_with 0
   if [ "$scale" -eq 1 ]; then
-    check "scale $scale: started again" start_on_weston
-    # Away: another client takes the focus and the program leaves full screen; once it goes,
-    # switched back to (weston's Super+Tab), the program animates again over a whole picture.
-    "${WL_ENV[@]}" weston-terminal --shell=/bin/cat >/dev/null 2>&1 &
-    other_pid=$!
-    for _ in $(seq 50); do
-      weston_shot "$work/away.png" && [ "$(outside "$work/away.png")" -gt 0 ] && break
-      sleep 0.1
-    done
-    check "another client covers part of it" test "$(outside "$work/away.png")" -gt 0
-    kill "$other_pid"
-    wait "$other_pid" 2>/dev/null
-    other_pid=
-    # weston gives the focus to no window when the focused one goes; the switcher does.
-    DISPLAY=$WL_XDISPLAY xdotool mousemove 320 240 keydown super key Tab keyup super
-    weston_park_pointer
-    # weston keeps its panel over the program until the program has the focus again.
-    for _ in $(seq 50); do
-      weston_shot "$work/back.png" && [ "$(outside "$work/back.png")" -eq 0 ] && break
-      sleep 0.1
-    done
-    check "with the focus back the picture is whole again" test "$(outside "$work/back.png")" -eq 0
-    check "and it animates again" moves_from "$(banner_digest)" banner_digest
+    check "$name: started again" start_on_weston
+    away_and_back "$name"
     kill -TERM "$program_pid"
-    check "scale $scale: SIGTERM ends it with 0, stderr empty" ended_with 0
+    check "$name: SIGTERM ends it with 0, stderr empty" ended_with 0
     # What reaches the compositor (libwayland's protocol log): the first picture damaged
     # whole, after it only what changed (the banner, the rate line), a frame callback asked
     # for with each frame; the backdrop under it committed once.

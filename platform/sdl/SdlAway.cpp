@@ -13,6 +13,10 @@ namespace platform::sdl {
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;
     aside_ = true;
+    // Out of full screen a compositor may move the window onto another output (weston: the
+    // pointer's), and SDL asks for full screen wherever the window is: the return covers the
+    // display it had.
+    returnTo_ = DisplayIndex();
     LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     path_ = PresentPath::Undecided;
@@ -31,12 +35,15 @@ void SdlDisplay::OnIconified() {
 void SdlDisplay::ComeBack() {
     if (!aside_) return;
     aside_ = false;
-    if (!exclusive_) return;
-    EnterFullScreen();
-    if (modeSet_) DecidePath(modeWidth_, modeHeight_);
-    // Above every other window again, the manager's panels too: a manager whose focus follows
-    // the pointer would otherwise hand the focus to a window the mode switch moved under it.
-    SDL_RaiseWindow(window_);
+    if (exclusive_) {
+        EnterFullScreen();
+        if (modeSet_) DecidePath(modeWidth_, modeHeight_);
+        // Above every other window again, the manager's panels too: a manager whose focus
+        // follows the pointer would otherwise hand the focus to a window the mode switch moved
+        // under it.
+        SDL_RaiseWindow(window_);
+    }
+    returnTo_ = -1;
 }
 
 }  // namespace platform::sdl

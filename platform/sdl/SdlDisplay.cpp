@@ -350,6 +350,7 @@ std::uint32_t SdlDisplay::LossCount() const {
 }
 
 int SdlDisplay::DisplayIndex() const {
+    if (returnTo_ >= 0 && returnTo_ < SDL_GetNumVideoDisplays()) return returnTo_;
     const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
     return display < 0 ? 0 : display;
 }

@@ -144,6 +144,7 @@ class SdlDisplay final : public Display, public Events {
 
     bool exclusive_ = false;
     bool aside_ = false;  // out of full screen while away, to take it again on return
+    int returnTo_ = -1;   // meanwhile the display it covered, the one to cover again
     bool modeSet_ = false;
     bool modeRefused_ = false;  // the system would not switch: scale on the desktop's mode
     int modeWidth_ = 0, modeHeight_ = 0;
