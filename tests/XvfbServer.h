@@ -53,7 +53,17 @@ class Child {
     void Stop() {
         if (pid_ <= 0) return;
         kill(pid_, SIGTERM);
-        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        // A server that misses the request (it came while it was still starting) would hold
+        // the test until ctest's own limit: it gets a few seconds, then is killed.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+                }
+                break;
+            }
+            usleep(10'000);
         }
         pid_ = -1;
     }
