@@ -74,6 +74,7 @@ SdlDisplay::~SdlDisplay() {
         if (held) GiveBackDesktop();
         renderer_.reset();
         wayland_.reset();
+        x11::DropQuietWindow(window_, quiet_);
         SDL_DestroyWindow(window_);
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -205,6 +206,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
     x11::WatchFront(window_);
+    quiet_ = x11::MakeQuietWindow(window_);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
@@ -318,7 +320,7 @@ void SdlDisplay::DoPresent(const FrameView& frame, const PresentOptions& options
         if (onX11_ && fullScreen_ != FullScreen::Off &&
             MonotonicNs() - fullScreenAtNs_ < kFullScreenSettleNs && Focused() &&
             x11::HoldsInputFocus(window_))
-            x11::AskFullScreenAgain(window_);
+            x11::AskFullScreenAgain(window_, true);
         UpdateShownArea();
         HoldMode();
     }
