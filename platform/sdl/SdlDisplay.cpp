@@ -236,6 +236,7 @@ void SdlDisplay::DoShowWindow() {
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
     kept_.WholeAgain();
     ShowKeptFrame();
+    AwaitAnswer();
 }
 
 std::intptr_t SdlDisplay::WindowHandle() const {
@@ -376,6 +377,7 @@ void SdlDisplay::HoldMode() {
     // Out of full screen and in again: SDL then sets the mode rather than trusting its notes.
     EnterFullScreen();
     DecidePath(modeWidth_, modeHeight_);
+    AwaitAnswer();
 }
 
 // What the desktop shows just before the switch to our mode is the one to give back, whoever
