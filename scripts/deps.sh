@@ -26,8 +26,9 @@ TARNAVEL_TEST_PACKAGES=(
 )
 
 # The page in a browser (the web preset and its test): Debian's emscripten, headless Chromium
-# and the DevTools client the test speaks with.
-TARNAVEL_WEB_PACKAGES=(emscripten chromium python3-websocket)
+# and Firefox ESR, and the websocket client the test speaks to both with (DevTools, WebDriver
+# BiDi).
+TARNAVEL_WEB_PACKAGES=(emscripten chromium firefox-esr python3-websocket)
 
 # Only bench/desktop_cpu.sh needs these: another X client to take the focus, and a Wayland
 # compositor.

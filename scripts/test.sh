@@ -55,14 +55,14 @@ cmake --build --preset clang -j "$jobs"
 ./scripts/check_windows.sh
 # The strip decoder under libFuzzer for a minute.
 ./scripts/fuzz.sh 60
-# The page: the WebAssembly build and its test in headless Chromium, skipped where emscripten
-# or chromium cannot be installed.
+# The page: the WebAssembly build and its test in headless Chromium and Firefox ESR, skipped
+# where emscripten or the browsers cannot be installed.
 if tarnavel_install_deps "${TARNAVEL_WEB_PACKAGES[@]}"; then
   cmake --preset web
   cmake --build --preset web -j "$jobs"
   ctest_all --preset web
 else
-  echo "Skipped the web build and its test: emscripten or chromium could not be installed."
+  echo "Skipped the web build and its test: emscripten or the browsers could not be installed."
 fi
 for preset in default sanitize; do
   cmake --preset "$preset"

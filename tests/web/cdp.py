@@ -117,14 +117,18 @@ class Browser:
             args.insert(1, '--no-sandbox')
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, 'DevToolsActivePort')
-        deadline = time.time() + 20
-        while not (os.path.exists(port_file) and len(open(port_file).read().split('\n')) >= 2):
-            if time.time() > deadline or self.process.poll() is not None:
-                self.close()
-                raise RuntimeError('chromium did not open its DevTools port')
-            time.sleep(0.05)
-        port, path = open(port_file).read().split('\n')[:2]
-        self.socket = websocket.create_connection('ws://127.0.0.1:%s%s' % (port, path), timeout=30)
+        # A browser that does not come up is not left behind.
+        try:
+            deadline = time.time() + 20
+            while not (os.path.exists(port_file) and len(open(port_file).read().split('\n')) >= 2):
+                if time.time() > deadline or self.process.poll() is not None:
+                    raise RuntimeError('chromium did not open its DevTools port')
+                time.sleep(0.05)
+            port, path = open(port_file).read().split('\n')[:2]
+            self.socket = websocket.create_connection('ws://127.0.0.1:%s%s' % (port, path), timeout=30)
+        except BaseException:
+            self.close()
+            raise
         self.next_id = 0
         self.events = []
 

@@ -3,8 +3,9 @@
 the folder deployed, its first frame against the headless display's, the animation and its
 rate line, a hidden tab, the click that ends it, a missing and a garbled strip, the pages that
 say what is needed, the picture's scaling and name, the note when the strip is gone on coming
-back, the loading line, the strip asked again on a second visit, and the words and the strip
-a page asks for in its query. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
+back, the loading line, the strip asked again on a second visit, the words and the strip a
+page asks for in its query, and in headless Firefox over WebDriver BiDi the first frame, the
+animation and the click. Usage: web_test.py BUILD_DIR WEB_REFERENCE [CASE...] (the page is BUILD_DIR/page; all
 cases, or those named). Exit 77 when chromium or python3-websocket is missing."""
 
 import base64
@@ -22,6 +23,7 @@ import urllib.request
 SKIP = 77
 try:
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import bidi
     import cdp
 except ImportError as e:
     print('skipped: %s (python3-websocket)' % e)
@@ -217,8 +219,8 @@ class Run:
         _, session = self.load('ok')
         return self.first_flip_is(session, self.expected['first'], 'web-first-frame-ACTUAL.ppm')
 
-    def first_flip_is(self, session, expected, name):
-        first = self.browser.wait_for(session, 'window.__test?.first')
+    def first_flip_is(self, session, expected, name, browser=None):
+        first = (browser or self.browser).wait_for(session, 'window.__test?.first')
         if not first:
             return 'no frame was put within 10 s'
         got = base64.b64decode(first)
@@ -584,6 +586,30 @@ class Run:
                 self.server.count(path), self.server.unchanged.get(path, 0))
         return None
 
+    def in_firefox_too_the_first_frame_the_animation_and_the_click(self):
+        if not bidi.find_firefox():
+            return 'no firefox-esr or firefox on the PATH'
+        firefox = bidi.Firefox(*FRAME)
+        try:
+            context = firefox.open(self.server.base + 'ok/', INSTRUMENT)
+            fault = self.first_flip_is(context, self.expected['first'], 'web-firefox-frame-ACTUAL.ppm', firefox)
+            if fault:
+                return fault
+            flips = 'Module.presentStats.frames'
+            start = firefox.evaluate(context, flips)
+            time.sleep(1)
+            rate = firefox.evaluate(context, flips) - start
+            if not 50 <= rate <= 70:
+                return '%d flips in a second' % rate
+            firefox.click(context, 200, 150)
+            status = firefox.wait_for(context, 'document.body.dataset.status', 3)
+            text = firefox.evaluate(context, 'document.body.innerText').strip()
+            if status != '0' or text != ENDED:
+                return 'status %r after the click, the page says %r' % (status, text)
+        finally:
+            firefox.close()
+        return None
+
     def says_what_is_needed(self, url, script, needed):
         _, session = self.browser.open(script)
         self.browser.send('Page.navigate', {'url': url}, session)
@@ -623,6 +649,7 @@ CASES = [
     Run.strip_gone_on_return_is_a_note_beside_the_picture,
     Run.slow_link_shows_progress_before_the_first_frame,
     Run.second_visit_revalidates_the_strip,
+    Run.in_firefox_too_the_first_frame_the_animation_and_the_click,
 ]
 
 
