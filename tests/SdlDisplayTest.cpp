@@ -851,7 +851,7 @@ TEST_F(SdlDisplayTest, ShowingAsksTheWindowManagerForActivation) {
 }
 
 // A freedesktop window manager played far enough to hear requests, name windows active and
-// answer a request for frame extents, as it would, after what it was asked before; and to start
+// answer a request for frame extents in turn, after what it was asked before; and to start
 // again as jwm does on every change of the screen's size: its check window named anew, what it
 // was asked just before dropped, and another window named active on its own.
 class PlayedManager {
@@ -874,9 +874,9 @@ class PlayedManager {
     }
     bool Up() const { return x_ != nullptr; }
 
-    // What it does with what it hears: activates the window an application asks for, iconifies
-    // the one asked for (the other window named active then), answers in turn.
-    bool activates = true, iconifies = true, answers = true;
+    // What it does with what it hears: activates the window an application asks for, and
+    // answers in turn. It always iconifies the window asked for, naming the other one active.
+    bool activates = true, answers = true;
 
     // Names `window` active; 0 for none.
     void Activate(unsigned long window) {
@@ -909,7 +909,7 @@ class PlayedManager {
                 if (activates) Activate(e.xclient.window);
             } else if (type == Name("WM_CHANGE_STATE") && e.xclient.data.l[0] == IconicState) {
                 ++iconifications;
-                if (iconifies) Activate(other);
+                Activate(other);
             } else if (type == Name("_NET_REQUEST_FRAME_EXTENTS") && answers) {
                 long extents[4] = {0, 0, 0, 0};
                 XChangeProperty(x_, e.xclient.window, Name("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
@@ -934,15 +934,15 @@ class PlayedManager {
 TEST_F(SdlDisplayTest, TheWindowManagersFocusBeforeItAnswersIsNotThePersons) {
     struct Case {
         const char* name;
-        bool back;                           // starts again on the return, else on the step aside
-        bool activates, iconifies, answers;  // once started again
+        bool back;                // starts again on the return, else on the step aside
+        bool activates, answers;  // once started again
         bool activeAtEnd;
     };
     const Case cases[] = {
-        {"back, it activates ours and answers", true, true, true, true, true},
-        {"back, it keeps the other active and answers", true, false, true, true, false},
-        {"back, it never answers", true, false, true, false, false},
-        {"aside, it iconifies ours and answers", false, true, true, true, false},
+        {"back, it activates ours and answers", true, true, true, true},
+        {"back, it keeps the other active and answers", true, false, true, false},
+        {"back, it never answers", true, false, false, false},
+        {"aside, it iconifies ours and answers", false, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -976,7 +976,6 @@ TEST_F(SdlDisplayTest, TheWindowManagersFocusBeforeItAnswersIsNotThePersons) {
         wm.StartAgain();
         wm.Activate(c.back ? other : ours);
         wm.activates = c.activates;
-        wm.iconifies = c.iconifies;
         wm.answers = c.answers;
         // Until what it forgot is asked again (and, as it serves in turn, that answered too).
         bool turned = false;
