@@ -12,14 +12,16 @@ TARNAVEL_PACKAGES=(
 # What the tests use beyond that: clang for the warnings build and the fuzzer, window
 # managers (openbox, i3, mutter, herbstluftwm, jwm, xfwm4, awesome) and compositors (weston,
 # sway, mutter's) with Xwayland, X clients and xauth (for a server that asks for a cookie), the
-# XScreenSaver daemon, OCR, D-Bus's autolaunch (which the program must not set off), the
-# package checkers, a minimal Debian, and the Windows cross build with Wine.
+# XScreenSaver daemon, OCR, D-Bus's autolaunch (which the program must not set off), Xorg
+# with its dummy driver (two real outputs), the package checkers, a minimal Debian, and the
+# Windows cross build with Wine.
 # The gates of the test command: clang-format-14 pinned, so a newer release does not move
 # what counts as formatted, and shellcheck.
 TARNAVEL_LINT_PACKAGES=(clang-format-14 shellcheck)
 TARNAVEL_TEST_PACKAGES=(
   "${TARNAVEL_LINT_PACKAGES[@]}" clang x11-xserver-utils xauth tesseract-ocr openbox wmctrl xterm weston dbus-x11
-  i3-wm mutter herbstluftwm jwm xfwm4 awesome sway grim xwayland
+  i3-wm mutter herbstluftwm jwm xfwm4 awesome sway grim xwayland xserver-xorg-core
+  xserver-xorg-video-dummy
   desktop-file-utils file lintian appstream man-db debootstrap
   mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 googletest unzip xscreensaver xscreensaver-data
   libxml2-utils

@@ -30,9 +30,12 @@ tarnavel_install_deps "${TARNAVEL_PACKAGES[@]}" "${TARNAVEL_TEST_PACKAGES[@]}"
 
 # Every tool the tests use is installed above, so a test that skips for want of one fails the
 # run (ctest counts a skip as no failure). Skipped by design: a real clock's wrap (the core
-# clock's test has it), and the BMP corpus where it is not beside the checkout.
+# clock's test has it), the BMP corpus where it is not beside the checkout, and the real
+# outputs when not root.
 may_skip='[.]TheTickWrapsAtTwoToTheThirtySecond<'
 [ -d ../shared/bmpsuite ] || may_skip+='|^BmpSuite[.]'
+# Xorg with the dummy driver runs as root only.
+[ "$(id -u)" -eq 0 ] || may_skip+='|^outputs_test$'
 ctest_all() {  # ARGS...: ctest ARGS, failing on a test skipped
   local log status=0 skipped
   log=$(mktemp)

@@ -2,7 +2,9 @@
 # A virtual X server of our own for scripts that run the program without a display, and
 # pictures of its screen. Source it, then:
 #   xvfb_start                       start Xvfb (XVFB_SCREEN, default 640x480x16; more
-#                                    arguments in XVFB_ARGS) on a free display (one of
+#                                    arguments in XVFB_ARGS), or the server XVFB_SERVER
+#                                    names with its arguments in its place (Xorg -config
+#                                    FILE, say), on a free display (one of
 #                                    TARNAVEL_XVFB_DISPLAYS, say 61-69, when set); exports
 #                                    DISPLAY
 #   xvfb_stop                        end it (safe to call twice, or when none was started)
@@ -39,16 +41,17 @@ xvfb_start() {
 _xvfb_start_on() {
   # -displayfd: the server names its display once it takes connections (picking a free one
   # itself when given none), so servers started side by side never race for a number.
-  local fifo number
+  local fifo number server=(Xvfb -screen 0 "$XVFB_SCREEN")
+  [ -n "${XVFB_SERVER-}" ] && read -r -a server <<<"$XVFB_SERVER"
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   # shellcheck disable=SC2086
-  Xvfb $1 -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -noreset ${XVFB_ARGS-} 3>"$fifo" >/dev/null 2>&1 &
+  "${server[@]}" $1 -displayfd 3 -nolisten tcp -noreset ${XVFB_ARGS-} 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   if ! read -r -t 20 number <"$fifo"; then
     rm -f "$fifo"
     xvfb_stop
-    echo "xvfb: Xvfb did not start" >&2
+    echo "xvfb: ${server[0]} did not start" >&2
     return 1
   fi
   rm -f "$fifo"

@@ -26,11 +26,6 @@ banner_lit() {
   convert "$1" -crop "675x67+$(($2 + 240 + 382))+506" +repage -fill white +opaque black \
     -format '%[fx:mean]' info:
 }
-# FILE X: the share of the middle of the monitor at X that shows the desktop's colour.
-desktop_share() {
-  convert "$1" -crop "960x540+$(($2 + 480))+270" +repage -fill white -opaque '#204080' \
-    -fill black +opaque white -format '%[fx:mean]' info:
-}
 
 for primary in left right; do
   for mode in without with; do

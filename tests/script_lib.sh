@@ -236,6 +236,8 @@ banner_box=("$banner_x" "$banner_y" "$banner_width" "$banner_height")
 #   region_max FILE GEOMETRY       the largest channel value (0-255) in a region of FILE
 #   max_outside FILE RECTANGLE...  the same in all of FILE with the rectangles painted black
 #   lit_share FILE GEOMETRY        the share of the region's pixels that are not black
+#   desktop_share FILE X           the share of the middle of the 1920x1080 output (or monitor)
+#                                  at X,0 that shows the desktop's colour, #204080 (xsetroot)
 require_tools() {
   local code=77 word=SKIP tool
   if [ "$1" = --fail ]; then code=1 word=FAIL; shift; fi
@@ -254,6 +256,10 @@ rate_unscaled() {
 }
 lit_share() {
   convert "$1" -crop "$2" +repage -fill white +opaque black -format '%[fx:mean]' info:
+}
+desktop_share() {
+  convert "$1" -crop "960x540+$(($2 + 480))+270" +repage -fill white -opaque '#204080' \
+    -fill black +opaque white -format '%[fx:mean]' info:
 }
 region_max() {
   convert "$1" -crop "$2" +repage -format '%[fx:round(255*maxima)]' info:

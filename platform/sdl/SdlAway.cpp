@@ -25,7 +25,7 @@ constexpr std::int64_t kAnswerWaitNs = 2'000'000'000;
 void SdlDisplay::StepAside() {
     if (!exclusive_ || aside_ || fullScreen_ == FullScreen::Off) return;
     aside_ = true;
-    SDL_SetWindowFullscreen(window_, 0);
+    LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     path_ = PresentPath::Undecided;
     // A Wayland compositor may have no way to bring a minimised window back (weston's shell has

@@ -67,10 +67,11 @@ SdlDisplay::SdlDisplay(Invisible invisible) : invisible_(invisible) {}
 
 SdlDisplay::~SdlDisplay() {
     x11::SetEnding(true);
+    if (onX11_) SDL_DelEventWatch(&SdlDisplay::BeforeSdl, this);
     if (window_) {
         // Leaving full screen is what gives the desktop its mode back.
         const bool held = fullScreen_ == FullScreen::Mode && IsActive();
-        if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+        if (fullScreen_ != FullScreen::Off) LeaveSdlFullScreen();
         if (held) GiveBackDesktop();
         renderer_.reset();
         wayland_.reset();
@@ -167,7 +168,11 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     // is made for OpenGL up front: the OpenGL renderer would otherwise make the window anew,
     // and with it the handle the program holds.
     SDL_DisplayMode desktop{};
-    const SDL_Point corner{desc.left, desc.top};
+    // On the primary display (SDL's first), where the system names one: the window's point
+    // is taken from its corner.
+    SDL_Rect primary{};
+    if (SDL_GetDisplayBounds(0, &primary) != 0) primary = {};
+    const SDL_Point corner{primary.x + desc.left, primary.y + desc.top};
     const int display = std::max(0, SDL_GetPointDisplayIndex(&corner));
     const bool desktop16 =
         SDL_GetDesktopDisplayMode(display, &desktop) == 0 && SDL_BITSPERPIXEL(desktop.format) <= 16;
@@ -176,13 +181,13 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     const char* driver = SDL_GetCurrentVideoDriver();
     const bool onWayland = driver && std::strcmp(driver, "wayland") == 0;
     if (onWayland)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags | SDL_WINDOW_ALLOW_HIGHDPI);
     else if (!desktop16 && !onX11_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags | SDL_WINDOW_OPENGL);
     if (!window_)
-        window_ = SDL_CreateWindow(desc.caption.c_str(), desc.left, desc.top, desc.width,
+        window_ = SDL_CreateWindow(desc.caption.c_str(), corner.x, corner.y, desc.width,
                                    desc.height, flags);
     if (!window_) Fail("cannot create the window");
     if (const int depth = x11::ScreenDepth(window_); depth > 0 && depth < 15) {
@@ -194,8 +199,8 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     windowId_ = SDL_GetWindowID(window_);
     connectionFd_ = x11::ConnectionFd(window_);
     onXwayland_ = x11::OnXwayland(window_);
-    left_ = desc.left;
-    top_ = desc.top;
+    left_ = corner.x;
+    top_ = corner.y;
     width_ = desc.width;
     height_ = desc.height;
     RefreshHandle();
@@ -207,6 +212,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
     x11::WatchFront(window_);
     quiet_ = x11::MakeQuietWindow(window_);
+    if (onX11_) SDL_AddEventWatch(&SdlDisplay::BeforeSdl, this);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
 
     if (const IconImage* icon = Largest(desc.icon)) {
@@ -359,10 +365,10 @@ bool SdlDisplay::DisplayIs(int width, int height) const {
 
 bool SdlDisplay::ShownIs(int width, int height) const {
     SDL_Rect bounds{};
-    int shownW = 0, shownH = 0;
-    if (onX11_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0 &&
-        x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH))
-        return shownW == width && shownH == height;
+    if (onX11_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0)
+        if (const x11::OutputMode shown = x11::OutputModeAt(window_, bounds.x, bounds.y);
+            shown.crtc)
+            return shown.width == width && shown.height == height;
     return DisplayIs(width, height);
 }
 
@@ -385,11 +391,10 @@ void SdlDisplay::HoldMode() {
 // and where SDL knows another, puts it back after SDL's own.
 void SdlDisplay::NoteDesktop() {
     SDL_Rect bounds{};
-    int shownW = 0, shownH = 0;
-    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0 ||
-        !x11::ShownModeSize(window_, bounds.x, bounds.y, &shownW, &shownH) ||
-        (shownW == modeWidth_ && shownH == modeHeight_))
-        return;
+    if (!onX11_ || SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) return;
+    desktopOutput_ = x11::OutputModeAt(window_, bounds.x, bounds.y);
+    const int shownW = desktopOutput_.width, shownH = desktopOutput_.height;
+    if (!desktopOutput_.crtc || (shownW == modeWidth_ && shownH == modeHeight_)) return;
     SDL_DisplayMode known{};
     const bool sdlKnows = SDL_GetDesktopDisplayMode(DisplayIndex(), &known) == 0 &&
                           known.w == shownW && known.h == shownH;
@@ -400,6 +405,31 @@ void SdlDisplay::NoteDesktop() {
 void SdlDisplay::GiveBackDesktop() {
     // SDL put back the mode it noted at its start, which was not the desktop's.
     if (desktopMoved_) guardian_.PutBack();
+}
+
+// SDL gives its mode back by first shrinking the screen to that mode's size, our output off: an
+// output away from the screen's top left corner (a second monitor on the right) then falls
+// outside it and stays off, and SDL's next look at it ends the program on an X error. The output
+// is given its mode back before, so that SDL finds it shown already and changes nothing. (Where
+// SDL shrank the screen for our mode, with one output, its own way is right, and the mode does
+// not fit until it has grown the screen.)
+void SdlDisplay::GiveBackFirst() {
+    if (onX11_ && fullScreen_ == FullScreen::Mode && !desktopMoved_)
+        x11::ShowOutputMode(window_, desktopOutput_);
+}
+
+void SdlDisplay::LeaveSdlFullScreen() {
+    GiveBackFirst();
+    SDL_SetWindowFullscreen(window_, 0);
+}
+
+// SDL also gives the mode back by itself when the window manager unmaps or iconifies the window
+// (another workspace shown, say), as it reads that news.
+int SdlDisplay::BeforeSdl(void* self, SDL_Event* event) {
+    auto* display = static_cast<SdlDisplay*>(self);
+    if (display->fullScreen_ == FullScreen::Mode && x11::GoesFromSight(*event, display->window_))
+        display->GiveBackFirst();
+    return 0;
 }
 
 void SdlDisplay::UpdateShownArea() {
@@ -427,10 +457,16 @@ void SdlDisplay::EnterFullScreen() {
     if (wayland_ || onXwayland_ || x11::SplitScreen(window_)) modeRefused_ = true;
     if (modeSet_ && !modeRefused_) {
         NoteDesktop();
+        // SDL gives back only the mode it noted at its start, and away from the screen's corner
+        // its way of doing so ends the program (GiveBackFirst): where the desktop shows another
+        // mode there now, the picture is scaled on it instead.
+        SDL_Rect bounds{};
+        const bool stuck = desktopMoved_ && SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0 &&
+                           (bounds.x != 0 || bounds.y != 0);
         SDL_DisplayMode want{SdlFormat(format_), modeWidth_, modeHeight_, 0, nullptr};
         SDL_DisplayMode got{};
-        if (SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) && got.w == modeWidth_ &&
-            got.h == modeHeight_ &&
+        if (!stuck && SDL_GetClosestDisplayMode(DisplayIndex(), &want, &got) &&
+            got.w == modeWidth_ && got.h == modeHeight_ &&
             Cover(FullScreen::Mode, {got.format, got.w, got.h, got.refresh_rate, got.driverdata}))
             return;
         modeRefused_ = true;
@@ -439,7 +475,7 @@ void SdlDisplay::EnterFullScreen() {
 }
 
 bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
-    if (fullScreen_ != FullScreen::Off) SDL_SetWindowFullscreen(window_, 0);
+    if (fullScreen_ != FullScreen::Off) LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) != 0) Fail("cannot read the display's size");
@@ -476,7 +512,7 @@ bool SdlDisplay::Cover(FullScreen kind, const ModeDesc& mode) {
 
 void SdlDisplay::LeaveFullScreen() {
     if (fullScreen_ == FullScreen::Off) return;
-    SDL_SetWindowFullscreen(window_, 0);
+    LeaveSdlFullScreen();
     fullScreen_ = FullScreen::Off;
     // Hidden, the desktop shows at once instead of a stray window over it.
     SDL_HideWindow(window_);

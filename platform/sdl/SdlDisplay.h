@@ -17,6 +17,7 @@
 #include "platform/Pacer.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/X11ModeGuardian.h"
+#include "platform/sdl/X11Quirks.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -95,6 +96,8 @@ class SdlDisplay final : public Display, public Events {
     void Place(int x, int y, int width, int height);
     void EnterFullScreen();
     bool Cover(FullScreen kind, const ModeDesc& mode);
+    // SDL_SetWindowFullscreen(window, 0), our output's mode given back first (GiveBackFirst).
+    void LeaveSdlFullScreen();
     void LeaveFullScreen();
     void DecidePath(int width, int height);
     void MakeRenderer(int width, int height);
@@ -121,6 +124,9 @@ class SdlDisplay final : public Display, public Events {
     void HoldMode();
     void NoteDesktop();
     void GiveBackDesktop();
+    void GiveBackFirst();
+    // An SDL event watch: sees the X events SDL is about to act on (SDL_SYSWMEVENT).
+    static int BeforeSdl(void* self, SDL_Event* event);
     bool Translate(const SDL_Event& e, Event& event);
     void OnWindowEvent(int kind);
     // The focus as SDL last told it, less another window put in front (X11).
@@ -151,6 +157,8 @@ class SdlDisplay final : public Display, public Events {
     // The desktop showed another mode than SDL's note just before our switch: the desktop's
     // mode is the guardian's to put back (SDL knows only the one it saw at its start).
     bool desktopMoved_ = false;
+    // What our output showed just before the switch to our mode (X11).
+    x11::OutputMode desktopOutput_;
     std::int64_t modeCheckedNs_ = 0;
     std::int64_t fullScreenAtNs_ = 0;  // when the window last asked for full screen
 

@@ -202,17 +202,49 @@ bool SplitScreen(SDL_Window* window) {
     return monitors > static_cast<int>(ShownOutputs(w.display, root).size());
 }
 
-bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height) {
+OutputMode OutputModeAt(SDL_Window* window, int x, int y) {
+    OutputMode found;
     const XWindow w = Find(window);
-    XWindowAttributes attributes{};
-    if (!w.display || !XGetWindowAttributes(w.display, w.window, &attributes)) return false;
-    for (const Rect& output : ShownOutputs(w.display, attributes.root)) {
-        if (output.left != x || output.top != y) continue;
-        *width = output.right - output.left;
-        *height = output.bottom - output.top;
-        return true;
+    if (!w.display || !HasRandr(w.display)) return found;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, DefaultRootWindow(w.display));
+    if (!res) return found;
+    for (int i = 0; i < res->ncrtc && !found.crtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(w.display, res, res->crtcs[i]);
+        if (!info) continue;
+        if (info->mode != None && info->x == x && info->y == y)
+            found = {res->crtcs[i],
+                     info->mode,
+                     x,
+                     y,
+                     static_cast<int>(info->width),
+                     static_cast<int>(info->height),
+                     info->rotation,
+                     {info->outputs, info->outputs + info->noutput}};
+        XRRFreeCrtcInfo(info);
     }
-    return false;
+    XRRFreeScreenResources(res);
+    return found;
+}
+
+void ShowOutputMode(SDL_Window* window, const OutputMode& mode) {
+    const XWindow w = Find(window);
+    if (!w.display || !mode.crtc) return;
+    const Window root = DefaultRootWindow(w.display);
+    XWindowAttributes screen{};
+    if (!XGetWindowAttributes(w.display, root, &screen) || mode.x + mode.width > screen.width ||
+        mode.y + mode.height > screen.height)
+        return;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(w.display, root);
+    if (!res) return;
+    if (XRRCrtcInfo* now = XRRGetCrtcInfo(w.display, res, mode.crtc)) {
+        std::vector<RROutput> outputs(mode.outputs.begin(), mode.outputs.end());
+        if (now->mode != mode.mode)
+            XRRSetCrtcConfig(w.display, res, mode.crtc, CurrentTime, mode.x, mode.y, mode.mode,
+                             static_cast<Rotation>(mode.rotation), outputs.data(),
+                             static_cast<int>(outputs.size()));
+        XRRFreeCrtcInfo(now);
+    }
+    XRRFreeScreenResources(res);
 }
 
 bool OnXwayland(SDL_Window* window) {
@@ -297,6 +329,22 @@ bool FocusNews(const SDL_Event& event) {
     const Atom atom = e.xproperty.atom;
     return atom == XInternAtom(e.xany.display, "_NET_ACTIVE_WINDOW", False) ||
            atom == XInternAtom(e.xany.display, "_NET_CLIENT_LIST_STACKING", False);
+}
+
+bool GoesFromSight(const SDL_Event& event, SDL_Window* window) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    const XWindow w = Find(window);
+    if (!w.display || e.xany.window != w.window) return false;
+    if (e.type == UnmapNotify) return true;
+    if (e.type != PropertyNotify ||
+        e.xproperty.atom != XInternAtom(w.display, "_NET_WM_STATE", False))
+        return false;
+    const Atom hidden = XInternAtom(w.display, "_NET_WM_STATE_HIDDEN", False);
+    const std::vector<unsigned long> state = Longs(w.display, w.window, "_NET_WM_STATE", XA_ATOM);
+    return std::find(state.begin(), state.end(), hidden) != state.end();
 }
 
 bool HoldsInputFocus(SDL_Window* window) {

@@ -40,10 +40,19 @@ bool NarrowToPrimaryMonitor(SDL_Window* window, int* x, int* y, int* width, int*
 // mode: a mode switch of the one output would shrink all of them to one corner.
 bool SplitScreen(SDL_Window* window);
 
-// The size of the mode the RandR output at (x, y) of the window's screen shows, read from the
-// server now: SDL keeps the one it saw at its start and the ones it set itself. False when it
-// cannot be told (off X11, no RandR, nothing shown there).
-bool ShownModeSize(SDL_Window* window, int x, int y, int* width, int* height);
+// What the RandR output at (x, y) of the window's screen shows, read from the server now (SDL
+// keeps the mode it saw at its start and the ones it set itself): its CRTC's mode, size and
+// place, in RandR's ids. crtc 0 when it cannot be told (off X11, no RandR, nothing shown there).
+struct OutputMode {
+    std::uint64_t crtc = 0, mode = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int rotation = 0;
+    std::vector<std::uint64_t> outputs;
+};
+OutputMode OutputModeAt(SDL_Window* window, int x, int y);
+// Shows `mode` on its CRTC again, where the screen holds it as the screen is now; nothing if the
+// CRTC shows it already.
+void ShowOutputMode(SDL_Window* window, const OutputMode& mode);
 
 // Whether the window's X server is Xwayland (its extension, or its RandR outputs' names), where
 // a mode switch is only pretended, for one client, by scaling its window.
@@ -59,6 +68,10 @@ bool ShownArea(SDL_Window* window, Rect* area);
 // property changes, as SDL_SYSWMEVENT); FocusNews says which of those events tell of it.
 void WatchFront(SDL_Window* window);
 bool FocusNews(const SDL_Event& event);
+
+// Whether `event` (SDL_SYSWMEVENT) tells that the window goes from the screen: unmapped, or
+// iconified (_NET_WM_STATE_HIDDEN), on which news SDL gives the desktop its mode back.
+bool GoesFromSight(const SDL_Event& event, SDL_Window* window);
 
 // Whether the X input focus is on the window.
 bool HoldsInputFocus(SDL_Window* window);
