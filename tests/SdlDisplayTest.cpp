@@ -37,6 +37,7 @@
 // Last: Xlib's macros (None, Bool, ...) must not meet the code above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -847,6 +848,150 @@ TEST_F(SdlDisplayTest, ShowingAsksTheWindowManagerForActivation) {
         << sources.size() << " activation requests, none from an application";
     EndDriver();
     XCloseDisplay(x);
+}
+
+// A freedesktop window manager played far enough to hear requests, name windows active and
+// answer a request for frame extents in turn, after what it was asked before; and to start
+// again as jwm does on every change of the screen's size: its check window named anew, what it
+// was asked just before dropped, and another window named active on its own.
+class PlayedManager {
+  public:
+    explicit PlayedManager(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+        if (!x_) return;
+        root_ = DefaultRootWindow(x_);
+        check_ = XCreateSimpleWindow(x_, root_, -10, -10, 1, 1, 0, 0, 0);
+        Atom supported[] = {Name("_NET_ACTIVE_WINDOW"), Name("_NET_REQUEST_FRAME_EXTENTS"),
+                            Name("_NET_WM_STATE"), Name("_NET_WM_STATE_FULLSCREEN")};
+        XChangeProperty(x_, root_, Name("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(supported), std::size(supported));
+        XSelectInput(x_, root_, SubstructureNotifyMask);
+        StartAgain();
+    }
+    PlayedManager(const PlayedManager&) = delete;
+    PlayedManager& operator=(const PlayedManager&) = delete;
+    ~PlayedManager() {
+        if (x_) XCloseDisplay(x_);
+    }
+    bool Up() const { return x_ != nullptr; }
+
+    // What it does with what it hears: activates the window an application asks for, and
+    // answers in turn. It always iconifies the window asked for, naming the other one active.
+    bool activates = true, answers = true;
+
+    // Names `window` active; 0 for none.
+    void Activate(unsigned long window) {
+        Window w = window;
+        XChangeProperty(x_, root_, Name("_NET_ACTIVE_WINDOW"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&w), 1);
+        XSync(x_, False);
+    }
+    // Starts again: what reached it before is dropped, its check window named anew.
+    void StartAgain() {
+        XSync(x_, False);
+        while (XPending(x_)) {
+            XEvent e;
+            XNextEvent(x_, &e);
+        }
+        for (Window w : {root_, check_})
+            XChangeProperty(x_, w, Name("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&check_), 1);
+        XSync(x_, False);
+    }
+    // Handles what reached it, in turn. `other` is the window it names active when ours goes.
+    void Serve(unsigned long other) {
+        while (XPending(x_)) {
+            XEvent e;
+            XNextEvent(x_, &e);
+            if (e.type != ClientMessage) continue;
+            const Atom type = e.xclient.message_type;
+            if (type == Name("_NET_ACTIVE_WINDOW")) {
+                ++activations;
+                if (activates) Activate(e.xclient.window);
+            } else if (type == Name("WM_CHANGE_STATE") && e.xclient.data.l[0] == IconicState) {
+                ++iconifications;
+                Activate(other);
+            } else if (type == Name("_NET_REQUEST_FRAME_EXTENTS") && answers) {
+                long extents[4] = {0, 0, 0, 0};
+                XChangeProperty(x_, e.xclient.window, Name("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                                PropModeReplace, reinterpret_cast<unsigned char*>(extents), 4);
+                XSync(x_, False);
+            }
+        }
+    }
+    int activations = 0, iconifications = 0;  // requests heard
+
+  private:
+    Atom Name(const char* name) { return XInternAtom(x_, name, False); }
+
+    ::Display* x_;
+    Window root_ = 0, check_ = 0;
+};
+
+// The window manager's own choices while it handles a return or a step aside, and when it
+// starts again on the mode switch (which drops what it was just asked), are not the person's:
+// a return stays a return once it has answered, a step aside a step aside; asked what it
+// forgot, it answers with the focus as it means it, or never, and then the focus is as it says.
+TEST_F(SdlDisplayTest, TheWindowManagersFocusBeforeItAnswersIsNotThePersons) {
+    struct Case {
+        const char* name;
+        bool back;                // starts again on the return, else on the step aside
+        bool activates, answers;  // once started again
+        bool activeAtEnd;
+    };
+    const Case cases[] = {
+        {"back, it activates ours and answers", true, true, true, true},
+        {"back, it keeps the other active and answers", true, false, true, false},
+        {"back, it never answers", true, false, false, false},
+        {"aside, it iconifies ours and answers", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+        PlayedManager wm(Display());
+        ASSERT_TRUE(wm.Up());
+        ASSERT_NO_FATAL_FAILURE(StartHelper());
+        ASSERT_NO_FATAL_FAILURE(ShowExclusive());
+        const unsigned long ours = Driver().WindowHandle(), other = std::stoul(HelperId());
+        const auto serve = [&] { wm.Serve(other); };
+        const auto until = [&](bool active, bool serving = true) {
+            return PumpUntil([&] {
+                if (serving) serve();
+                return Driver().Active() == active;
+            });
+        };
+        wm.Activate(ours);
+        ASSERT_TRUE(until(true));
+        const std::uint32_t losses = Driver().LossCount();
+
+        // The person picks the other window (and then ours again): the program takes it up and
+        // asks the manager, which starts again before it has handled that, and names a window
+        // active on its own.
+        wm.Activate(other);
+        if (c.back) {
+            ASSERT_TRUE(until(false));
+            wm.Activate(ours);
+        }
+        ASSERT_TRUE(until(c.back, false));
+        const int asked = wm.activations, iconified = wm.iconifications;
+        wm.StartAgain();
+        wm.Activate(c.back ? other : ours);
+        wm.activates = c.activates;
+        wm.answers = c.answers;
+        // Until what it forgot is asked again (and, as it serves in turn, that answered too).
+        bool turned = false;
+        const bool askedAgain = PumpUntil([&] {
+            serve();
+            turned = turned || Driver().Active() != c.back;
+            return turned || (c.back ? wm.activations > asked : wm.iconifications > iconified);
+        });
+        EXPECT_FALSE(turned) << "the manager's own choice was taken for the person's";
+        EXPECT_TRUE(askedAgain) << (c.back ? "ours not asked for again" : "not iconified again");
+        ASSERT_TRUE(until(c.activeAtEnd)) << "the focus the manager gave in the end not heeded";
+        PumpFor(300ms);
+        EXPECT_EQ(Driver().Active(), c.activeAtEnd);
+        EXPECT_EQ(Driver().LossCount(), losses + 1 + (c.back && !c.activeAtEnd ? 1 : 0));
+        EndDriver();
+    }
 }
 
 // DISPLAY=:N.1 names the second X screen: the window is made there and covers it.

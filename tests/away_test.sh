@@ -90,17 +90,22 @@ geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
-# Within 5 s, the window over the whole output; a manager may keep it at the desktop's size.
+# Within 5 s, the window shown over the whole output; a manager may keep it at the desktop's
+# size. An iconified window keeps its place and size too.
 covers_output() {
-  local i x y w h
+  local i x y w h shown
   for i in $(seq 50); do
     read -r x y w h <<<"$(geometry "$1")"
-    [ "$x $y" = "0 0" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ] && break
+    shown=$(xwininfo -id "$1" | awk '/Map State:/ { print $NF }')
+    [ "$x $y $shown" = "0 0 IsViewable" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ] && break
     sleep 0.1
   done
-  echo "  $w x $h at $x,$y"
-  [ "$x $y" = "0 0" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ]
+  echo "  $w x $h at $x,$y, ${shown:-no map state}"
+  [ "$x $y $shown" = "0 0 IsViewable" ] && [ "$w" -ge 640 ] && [ "$h" -ge 480 ]
 }
+# Not the last frame before going away, and moving now: another window over the banner would
+# pass the first alone.
+moving_anew() { moves_from "$before" && animates; }
 ended_cleanly() {  # the program ends within 5 s with 0, nothing on stderr, the mode back
   wait_end
   echo "  status $status, mode $(current_mode), stderr: $(head -c 300 "$work/err")"
@@ -175,16 +180,14 @@ round() {
   xdotool windowactivate "$window" 2>/dev/null
   check "$wm, $how: back, the mode is 640x480 again" mode_becomes 640x480
   check "$wm, $how: back, full screen" covers_output "$window"
-  check "$wm, $how: back, it animates" moves_from "$before"
+  check "$wm, $how: back, it animates" moving_anew
   check "$wm, $how: back, the screen shows the whole picture, nothing over it" shown_whole
   before=$(banner)
   kill "$red_pid" 2>/dev/null
 }
 round first
 round again
-# Not under jwm yet: with another window full screen it may keep that one stacked over ours
-# after a return, or ours over it after a loss; the other managers are tested for it.
-[ "$wm" = jwm ] || round fullscreen
+round fullscreen
 xdotool mousemove 320 240 click 1
 check "$wm: back, a click ends it with 0, the mode back" ended_cleanly
 echo "away_test $wm: $failed failed"

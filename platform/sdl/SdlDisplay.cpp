@@ -75,6 +75,7 @@ SdlDisplay::~SdlDisplay() {
         if (held) GiveBackDesktop();
         renderer_.reset();
         wayland_.reset();
+        x11::DropQuietWindow(window_, quiet_);
         SDL_DestroyWindow(window_);
     }
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -210,6 +211,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     surface_.emplace(window_, format_);
     wayland_ = wayland::Presenter::ForWindow(window_, format_);
     x11::WatchFront(window_);
+    quiet_ = x11::MakeQuietWindow(window_);
     if (onX11_) SDL_AddEventWatch(&SdlDisplay::BeforeSdl, this);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
     x11::NotTransient(window_);
@@ -241,6 +243,7 @@ void SdlDisplay::DoShowWindow() {
     if (modeSet_) DecidePath(modeWidth_, modeHeight_);
     kept_.WholeAgain();
     ShowKeptFrame();
+    AwaitAnswer();
 }
 
 std::intptr_t SdlDisplay::WindowHandle() const {
@@ -325,7 +328,7 @@ void SdlDisplay::DoPresent(const FrameView& frame, const PresentOptions& options
         if (onX11_ && fullScreen_ != FullScreen::Off &&
             MonotonicNs() - fullScreenAtNs_ < kFullScreenSettleNs && Focused() &&
             x11::HoldsInputFocus(window_))
-            x11::AskFullScreenAgain(window_);
+            x11::AskFullScreenAgain(window_, true);
         UpdateShownArea();
         HoldMode();
     }
@@ -382,6 +385,7 @@ void SdlDisplay::HoldMode() {
     // Out of full screen and in again: SDL then sets the mode rather than trusting its notes.
     EnterFullScreen();
     DecidePath(modeWidth_, modeHeight_);
+    AwaitAnswer();
 }
 
 // What the desktop shows just before the switch to our mode is the one to give back, whoever

@@ -114,6 +114,12 @@ class SdlDisplay final : public Display, public Events {
     void StepAside();
     void OnIconified();
     void ComeBack();
+    // What the window manager does with the focus before it has handled what the program asked of
+    // it (a return, a step aside) is its own doing: the focus stays as decided until it answers.
+    void AwaitAnswer();
+    void EndWait();
+    // A manager that starts again has forgotten what it was asked: asked again.
+    void OnManagerStart();
     bool ShownIs(int width, int height) const;
     void HoldMode();
     void NoteDesktop();
@@ -170,7 +176,10 @@ class SdlDisplay final : public Display, public Events {
     KeptFrame kept_;
 
     Activity activity_;
-    bool focusHeard_ = false;  // the focus SDL reported last
+    bool focusHeard_ = false;        // the focus SDL reported last
+    std::optional<bool> heldFocus_;  // kept until the window manager answers (AwaitAnswer)
+    std::int64_t heldUntilNs_ = 0;   // or until then, should it never answer
+    std::intptr_t quiet_ = 0;        // never shown: the manager's answers come to it (X11)
     bool leftPressed_ = false;
     int wakeFd_ = -1;
     int connectionFd_ = -1;  // the window's X connection, once the window is made

@@ -1,11 +1,14 @@
 // SDL's events as the program's, and the window state (shown, minimised, focused) they bring.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include <SDL.h>
 
+#include "platform/Clock.h"
 #include "platform/sdl/SdlDisplay.h"
 #include "platform/sdl/WaylandPresenter.h"
 #include "platform/sdl/X11Quirks.h"
@@ -14,6 +17,7 @@ namespace platform::sdl {
 
 bool SdlDisplay::Poll(Event& event) {
     if (!window_) return false;
+    if (heldFocus_ && MonotonicNs() >= heldUntilNs_) EndWait();
     for (SDL_Event e; SDL_PollEvent(&e);)
         if (Translate(e, event)) return true;
     return false;
@@ -21,6 +25,10 @@ bool SdlDisplay::Poll(Event& event) {
 
 void SdlDisplay::WaitForEvent(int timeoutMs) {
     if (!window_ || timeoutMs <= 0) return;
+    // A wait for the window manager's answer ends by itself at its time.
+    if (heldFocus_)
+        timeoutMs = static_cast<int>(
+            std::clamp<std::int64_t>((heldUntilNs_ - MonotonicNs()) / 1'000'000 + 1, 1, timeoutMs));
     if (wakeFd_ < 0 || connectionFd_ < 0) {
         // With no event to fill SDL only looks: what arrived stays queued for Poll.
         SDL_WaitEventTimeout(nullptr, timeoutMs);
@@ -40,7 +48,12 @@ void SdlDisplay::WaitForEvent(int timeoutMs) {
 bool SdlDisplay::Translate(const SDL_Event& e, Event& event) {
     switch (e.type) {
         case SDL_SYSWMEVENT:
-            if (x11::FocusNews(e)) UpdateFocus();
+            if (x11::IsAnswer(e, quiet_))
+                EndWait();
+            else if (x11::ManagerStarted(e))
+                OnManagerStart();
+            else if (x11::FocusNews(e))
+                UpdateFocus();
             return false;
         case SDL_QUIT:
             // SDL on Wayland says quit when the compositor goes: not a request to end.
@@ -143,6 +156,7 @@ void SdlDisplay::OnWindowEvent(int kind) {
 }
 
 bool SdlDisplay::Focused() const {
+    if (heldFocus_) return *heldFocus_;
     return focusHeard_ && !(onX11_ && x11::OtherInFront(window_));
 }
 

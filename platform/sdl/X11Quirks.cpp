@@ -11,6 +11,7 @@
 #error "the SDL driver is built against an SDL with its X11 video driver"
 #endif
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 
 #include "platform/sdl/X11Errors.h"
@@ -398,9 +399,10 @@ bool OtherInFront(SDL_Window* window) {
     return covered;
 }
 
-bool AskFullScreenAgain(SDL_Window* window) {
+bool AskFullScreenAgain(SDL_Window* window, bool on) {
     const XWindow w = Find(window);
-    if (!w.display || !WindowManagerRuns(window) || FullScreen(w.display, w.window)) return false;
+    if (!w.display || !WindowManagerRuns(window) || FullScreen(w.display, w.window) == on)
+        return false;
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(w.display, w.window, &attributes) ||
         attributes.map_state != IsViewable)
@@ -410,7 +412,7 @@ bool AskFullScreenAgain(SDL_Window* window) {
     e.xclient.window = w.window;
     e.xclient.message_type = XInternAtom(w.display, "_NET_WM_STATE", False);
     e.xclient.format = 32;
-    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[0] = on ? 1 : 0;  // add or remove
     e.xclient.data.l[1] =
         static_cast<long>(XInternAtom(w.display, "_NET_WM_STATE_FULLSCREEN", False));
     e.xclient.data.l[3] = 1;  // from an application
@@ -418,6 +420,72 @@ bool AskFullScreenAgain(SDL_Window* window) {
                &e);
     XFlush(w.display);
     return true;
+}
+
+void AskIconicAgain(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display || !WindowManagerRuns(window)) return;
+    const Atom wmState = XInternAtom(w.display, "WM_STATE", False);
+    const std::vector<unsigned long> state = Longs(w.display, w.window, "WM_STATE", wmState);
+    if (!state.empty() && state[0] == IconicState) return;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(w.display, w.window, &attributes)) return;
+    XIconifyWindow(w.display, w.window, XScreenNumberOfScreen(attributes.screen));
+    XFlush(w.display);
+}
+
+bool ManagerStarted(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    return e.type == PropertyNotify && e.xproperty.window == DefaultRootWindow(e.xany.display) &&
+           e.xproperty.state == PropertyNewValue &&
+           e.xproperty.atom == XInternAtom(e.xany.display, "_NET_SUPPORTING_WM_CHECK", False);
+}
+
+std::intptr_t MakeQuietWindow(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return 0;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window quiet =
+        XCreateWindow(w.display, DefaultRootWindow(w.display), 0, 0, 1, 1, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWEventMask, &attributes);
+    return static_cast<std::intptr_t>(quiet);
+}
+
+void DropQuietWindow(SDL_Window* window, std::intptr_t quiet) {
+    const XWindow w = Find(window);
+    if (!w.display || quiet == 0) return;
+    XDestroyWindow(w.display, static_cast<Window>(quiet));
+    XFlush(w.display);
+}
+
+bool AskForAnswer(SDL_Window* window, std::intptr_t quiet) {
+    const XWindow w = Find(window);
+    if (!w.display || quiet == 0 || !WindowManagerRuns(window)) return false;
+    const Window root = DefaultRootWindow(w.display);
+    const Atom request = XInternAtom(w.display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const std::vector<unsigned long> supported = Longs(w.display, root, "_NET_SUPPORTED", XA_ATOM);
+    if (std::find(supported.begin(), supported.end(), request) == supported.end()) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(quiet);
+    e.xclient.message_type = request;
+    e.xclient.format = 32;
+    XSendEvent(w.display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &e);
+    XFlush(w.display);
+    return true;
+}
+
+bool IsAnswer(const SDL_Event& event, std::intptr_t quiet) {
+    if (quiet == 0 || event.type != SDL_SYSWMEVENT || !event.syswm.msg ||
+        event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& e = event.syswm.msg->msg.x11.event;
+    return e.type == PropertyNotify && e.xproperty.window == static_cast<Window>(quiet) &&
+           e.xproperty.atom == XInternAtom(e.xany.display, "_NET_FRAME_EXTENTS", False);
 }
 
 void TakeInputFocus(SDL_Window* window) {

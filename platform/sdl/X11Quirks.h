@@ -85,10 +85,31 @@ bool HoldsInputFocus(SDL_Window* window);
 // the window manager (_NET_ACTIVE_WINDOW), or full screen and stacked above it. False off X11.
 bool OtherInFront(SDL_Window* window);
 
-// Asks the window manager once more for full screen when the window's state (_NET_WM_STATE)
-// lacks it: a manager may drop the request SDL made while the window was coming back from
-// iconified, and keep its panels over the window. False when nothing had to be asked.
-bool AskFullScreenAgain(SDL_Window* window);
+// Asks the window manager once more for full screen (or out of it, `on` false) when the
+// window's state (_NET_WM_STATE) says otherwise: a manager may drop the request SDL made while
+// the window was coming back from iconified, and keep its panels over the window. False when
+// nothing had to be asked.
+bool AskFullScreenAgain(SDL_Window* window, bool on);
+
+// Asks once more for the window to be iconified when its WM_STATE says it is not.
+void AskIconicAgain(SDL_Window* window);
+
+// Whether the event tells that a window manager has started, or started again, on the window's
+// display: it names its check window on the root anew. jwm starts again on every change of the
+// screen's size (so on each mode switch), drops what it was asked just before, and gives the
+// focus to the window under the pointer.
+bool ManagerStarted(const SDL_Event& event);
+
+// A window of the driver's own on the window's display, never shown, that the window manager's
+// answers to AskForAnswer come to; 0 off X11. DropQuietWindow destroys it.
+std::intptr_t MakeQuietWindow(SDL_Window* window);
+void DropQuietWindow(SDL_Window* window, std::intptr_t quiet);
+
+// Asks the window manager something it answers only once it has handled all it was asked
+// before (the frame extents of `quiet`, which it writes there): IsAnswer tells the answer. False
+// where none will come (no manager, or one that does not list that request as supported).
+bool AskForAnswer(SDL_Window* window, std::intptr_t quiet);
+bool IsAnswer(const SDL_Event& event, std::intptr_t quiet);
 
 // Asks for the input focus (SDL_SetWindowInputFocus); on X11 a refusal (the window not
 // viewable yet, as a window manager may map it later) is no error.
