@@ -214,6 +214,7 @@ void SdlDisplay::DoCreateWindow(const WindowDesc& desc) {
     quiet_ = x11::MakeQuietWindow(window_);
     if (onX11_) SDL_AddEventWatch(&SdlDisplay::BeforeSdl, this);
     if (wayland_) connectionFd_ = wayland_->ConnectionFd();
+    x11::NotTransient(window_);
 
     if (const IconImage* icon = Largest(desc.icon)) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(

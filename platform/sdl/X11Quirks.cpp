@@ -141,6 +141,14 @@ int ScreenDepth(SDL_Window* window) {
     return DefaultDepthOfScreen(attributes.screen);
 }
 
+void NotTransient(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return;
+    XInternAtom(w.display, "_MOTIF_WM_HINTS", False);
+    XDeleteProperty(w.display, w.window, XA_WM_TRANSIENT_FOR);
+    XFlush(w.display);
+}
+
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images) {
     const XWindow w = Find(window);
     if (!w.display || images.empty()) return;

@@ -28,6 +28,11 @@ int ConnectionFd(SDL_Window* window);
 // The depth in bits of the X screen the window is on; 0 off X11.
 int ScreenDepth(SDL_Window* window);
 
+// Drops the WM_TRANSIENT_FOR (the root) SDL puts on a borderless window where no client has
+// named _MOTIF_WM_HINTS yet: tiling managers float a transient window, over the one they tile,
+// and xmonad rescales it with the screen. The atom is named, so SDL uses it from then on.
+void NotTransient(SDL_Window* window);
+
 // Sets _NET_WM_ICON to every image, largest first: SDL sets only the one it is given.
 void SetIcons(SDL_Window* window, const std::vector<IconImage>& images);
 
