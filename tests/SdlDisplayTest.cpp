@@ -575,6 +575,19 @@ TEST_F(SdlDisplayTest, WindowIsMadeAsDescribed) {
     EXPECT_EQ(Line(out), "_MOTIF_WM_HINTS=0");
 }
 
+// Where no client has made _MOTIF_WM_HINTS yet, SDL marks a borderless window a transient of
+// the root instead, and tiling managers float a transient over the window they tile.
+TEST_F(SdlDisplayTest, TheWindowIsNobodysTransient) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("640x480x16"));
+    SdlDisplay& b = NewDriver();
+    ASSERT_NO_THROW(b.CreateWindow(Desc(0, 0, 200, 100)));
+    ASSERT_NO_THROW(b.ShowWindow());
+    std::string out;
+    ASSERT_EQ(RunTool({"xprop", "-id", Id(), "WM_TRANSIENT_FOR", "WM_CLASS"}, &out), 0);
+    EXPECT_NE(out.find("WM_CLASS"), std::string::npos) << "xprop read nothing: " << out;
+    EXPECT_NE(out.find("WM_TRANSIENT_FOR:  not found."), std::string::npos) << out;
+}
+
 struct DirectCase {
     const char* screen;
     PixelFormat format;
