@@ -441,6 +441,7 @@ box_with() { wait_box && box_reads "$1"; }
 # Windows switches in any case: each answered in a console and, with none, in a box.
 while IFS='|' read -r -u 3 arg answer word; do
     in_console "start /wait \"\" \"$winexe\" $arg" "echo status %errorlevel%"
+    console_says "$answer" 0 || echo "  the console: $(tr '\n' ' ' <"$work/console.txt" | head -c 300)"
     check "$arg from start /wait in a console: the text there, status 0" console_says "$answer" 0
     # An animation started instead would never end by itself.
     timeout 20 wine cmd /c "$winexe" "$arg" >"$work/out" 2>&1 </dev/null
