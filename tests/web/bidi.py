@@ -11,6 +11,8 @@ import time
 
 import websocket
 
+from cdp import end_browser
+
 
 def find_firefox():
     return shutil.which('firefox-esr') or shutil.which('firefox')
@@ -100,19 +102,8 @@ class Firefox:
         return self.send('browsingContext.captureScreenshot', {'context': context})['data']
 
     def close(self):
-        try:
-            self.socket.close()
-        except Exception:
-            pass
-        if getattr(self, 'process', None):
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_browser(self)
         self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
 
 
 def plain(value):

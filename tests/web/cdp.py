@@ -17,6 +17,23 @@ import time
 import websocket
 
 
+
+def end_browser(browser):
+    """Closes a browser's socket, ends its process (killed if it will not go) and removes its
+    profile; any of them may be missing, as after a start that failed."""
+    try:
+        browser.socket.close()
+    except Exception:
+        pass
+    if getattr(browser, 'process', None):
+        browser.process.terminate()
+        try:
+            browser.process.wait(10)
+        except subprocess.TimeoutExpired:
+            browser.process.kill()
+            browser.process.wait()
+    shutil.rmtree(browser.profile, ignore_errors=True)
+
 class Server:
     """Serves `root` under every folder named in `folders`, each with its own answers for some
     files: {name: bytes}, where b'' is a 404, an HTTPStatus that error, a number announces
@@ -194,15 +211,4 @@ class Browser:
         return [e['params'] for e in self.events if e.get('sessionId') == session and e['method'] == method]
 
     def close(self):
-        try:
-            self.socket.close()
-        except Exception:
-            pass
-        if getattr(self, 'process', None):
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        shutil.rmtree(self.profile, ignore_errors=True)
+        end_browser(self)
