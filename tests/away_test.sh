@@ -188,6 +188,22 @@ round() {
 round first
 round again
 round fullscreen
+# The manager replaced by a new copy while the banner shows: the old one leaves the focus to
+# no window, which nobody took; the program keeps its mode and full screen.
+replace_manager() {
+  case $wm in
+    openbox) openbox --replace >"$work/wm2.log" 2>&1 & ;;
+    i3) i3 --replace -c "$work/i3.conf" >"$work/wm2.log" 2>&1 & ;;
+    *) return 1 ;;
+  esac
+  started+=("$!")
+}
+if replace_manager; then
+  sleep 2
+  check "$wm, replaced: the mode is still 640x480" mode_becomes 640x480
+  check "$wm, replaced: still full screen" covers_output "$window"
+  check "$wm, replaced: it animates" animates
+fi
 xdotool mousemove 320 240 click 1
 check "$wm: back, a click ends it with 0, the mode back" ended_cleanly
 echo "away_test $wm: $failed failed"

@@ -237,6 +237,7 @@ void SdlDisplay::DoShowWindow() {
     x11::TakeInputFocus(window_);
     WindowState state = activity_.State();
     state.shown = state.focused = focusHeard_ = true;
+    if (onX11_) manager_ = x11::ManagerOwner(window_);
     state.minimised = false;
     Track(activity_.Update(state));
     // Only now does a mode switch happen, or turn out to be refused.

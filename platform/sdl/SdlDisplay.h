@@ -177,6 +177,7 @@ class SdlDisplay final : public Display, public Events {
 
     Activity activity_;
     bool focusHeard_ = false;        // the focus SDL reported last
+    std::uintptr_t manager_ = 0;     // the window manager that gave it (X11)
     std::optional<bool> heldFocus_;  // kept until the window manager answers (AwaitAnswer)
     std::int64_t heldUntilNs_ = 0;   // or until then, should it never answer
     std::intptr_t quiet_ = 0;        // never shown: the manager's answers come to it (X11)

@@ -121,10 +121,16 @@ void SdlDisplay::OnWindowEvent(int kind) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focusHeard_ = true;
+            if (onX11_) manager_ = x11::ManagerOwner(window_);
             UpdateFocus();
             modeCheckedNs_ = 0;  // the one that had the focus may have left its mode behind
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The manager that gave us the focus went or was replaced, leaving it to no
+            // window: nobody took it. A window the next one activates is a loss as ever.
+            if (onX11_ && manager_ && x11::FocusWithNobody(window_) &&
+                x11::ManagerOwner(window_) != manager_)
+                break;
             focusHeard_ = false;
             UpdateFocus();
             break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -362,6 +363,22 @@ bool HoldsInputFocus(SDL_Window* window) {
     int revert = 0;
     XGetInputFocus(w.display, &focus, &revert);
     return focus == w.window;
+}
+
+bool FocusWithNobody(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(w.display, &focus, &revert);
+    return focus == None || focus == PointerRoot || focus == DefaultRootWindow(w.display);
+}
+
+std::uintptr_t ManagerOwner(SDL_Window* window) {
+    const XWindow w = Find(window);
+    if (!w.display) return 0;
+    const std::string name = "WM_S" + std::to_string(DefaultScreen(w.display));
+    return XGetSelectionOwner(w.display, XInternAtom(w.display, name.c_str(), False));
 }
 
 bool OtherInFront(SDL_Window* window) {

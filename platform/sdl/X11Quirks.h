@@ -81,6 +81,14 @@ bool GoesFromSight(const SDL_Event& event, SDL_Window* window);
 // Whether the X input focus is on the window.
 bool HoldsInputFocus(SDL_Window* window);
 
+// Whether no client's window has the input focus (None, PointerRoot or the root), as when the
+// window manager that gave it has gone.
+bool FocusWithNobody(SDL_Window* window);
+
+// The window manager's window that holds the screen's WM_Sn selection, 0 where none does: one
+// that leaves or is replaced changes it.
+std::uintptr_t ManagerOwner(SDL_Window* window);
+
 // Whether another window is in front of this one, however the X input focus is: made active by
 // the window manager (_NET_ACTIVE_WINDOW), or full screen and stacked above it. False off X11.
 bool OtherInFront(SDL_Window* window);
